@@ -1,0 +1,27 @@
+// The host command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host_dos.h"
+
+namespace dosinst {
+
+constexpr int EXIT_USAGE = 64;
+
+struct command_line {
+  HostConfig machine;
+  std::string video = "vga";
+  std::vector<std::string> operands;
+  bool help = false;
+  bool version = false;
+  bool video_list = false;
+};
+
+// False, with `error` naming the fault in one line, for a bad command line.
+bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error);
+
+extern const char* const USAGE_TEXT;
+
+}  // namespace dosinst

@@ -1,0 +1,76 @@
+#include "display/monitor.h"
+
+#include "display/identify.h"
+#include "platform/output.h"
+
+namespace dosinst {
+
+const monitor_entry monitor_table[MONITOR_ROWS] = {
+    {"ravix.com", "Monochrome VGA             "},  {"ravix.com", "Color VGA                  "},
+    {"telum.com", "Monochrome EGA             "},  {"telum.com", "Color EGA                  "},
+    {"dorva.com", "Monochrome CGA             "},  {"minok.com", "Hercules graphics card     "},
+    {"minok.com", "Hercules graphics card plus"},  {"minok.com", "Hercules incolor card      "},
+    {"dorva.com", "CGA                        "},  {"sabeto.com", "MCGA color                 "},
+    {"sabeto.com", "MCGA mono                  "},
+};
+
+namespace {
+constexpr const char* OTHER_MONITOR_NAME = "Other monitor              ";
+}
+
+const char* monitor_display_name(int monitor_index) {
+  if (monitor_index >= 0 && monitor_index < MONITOR_ROWS) return monitor_table[monitor_index].display_name;
+  return OTHER_MONITOR_NAME;
+}
+
+void beep(Dos& dos) { dos.write_out("\a", 1); }
+
+int ask_ibm_compatible(RunState& run) {
+  const int row = detect_monitor(run.hardware);
+  if (row >= 0) return row;
+  say(run.dos, "  BIOS undefined\n  This computer is IBM compatible? (Y/N) >");
+  for (;;) {
+    run.dos.discard_input();
+    const int key = run.dos.read_key();
+    if (key == 'Y' || key == 'y') {
+      say(run.dos, "\n");
+      return IBM_CONFIRMED;
+    }
+    if (key == 'N' || key == 'n' || key == KEY_NONE) return IBM_DENIED;
+  }
+}
+
+int choose_monitor(RunState& run) {
+  const int row = ask_ibm_compatible(run);
+  if (row == IBM_DENIED) return -1;
+  if (row >= 0) return row;
+  say(run.dos, "\n  Monitor: undefined\n\n  Select your monitor type:\n\n");
+  for (int i = 0; i < MONITOR_ROWS; ++i) say(run.dos, "    %x   %s\n", i, monitor_table[i].display_name);
+  say(run.dos, "    %x   %s\n", MONITOR_OTHER, "Other monitor");
+  say(run.dos, "    %x   %s\n", MONITOR_EXIT, "Exit");
+  say(run.dos, "\n  Make your choice (0 - %x) :", MONITOR_EXIT);
+  int key;
+  int value;
+  for (;;) {
+    run.dos.discard_input();
+    key = run.dos.read_key();
+    if (key == KEY_NONE) return -1;
+    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    if (key >= '0' && key <= '9') {
+      value = key - '0';
+      break;
+    }
+    if (key >= 'A' && key <= 'Z' && key - 'A' + 10 <= MONITOR_EXIT) {
+      value = key - 'A' + 10;
+      break;
+    }
+    beep(run.dos);
+  }
+  const char echo = static_cast<char>(key);
+  run.dos.write_out(&echo, 1);
+  if (value == MONITOR_EXIT) return -1;
+  if (value == MONITOR_OTHER) run.driver_enabled = false;
+  return value;
+}
+
+}  // namespace dosinst

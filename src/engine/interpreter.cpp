@@ -1,0 +1,35 @@
+#include "engine/interpreter.h"
+
+#include "display/monitor.h"
+#include "engine/commands.h"
+#include "engine/proposals.h"
+#include "platform/output.h"
+
+namespace dosinst {
+
+int run_installation(RunState& run) {
+  if (load_script(run.dos, START_SCRIPT, run.lines) != 0) {
+    say(run.dos, "\n    File <%s> open error (read)\n", START_SCRIPT);
+    return EXIT_STOPPED;
+  }
+  const int monitor = choose_monitor(run);
+  if (monitor < 0) return EXIT_USER;
+  run.monitor_index = monitor;
+  say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(monitor));
+
+  for (run.current_line = 0; run.current_line < run.lines.line_count(); ++run.current_line) {
+    std::string parameters;
+    const int code = lookup_command(run.lines.lines[static_cast<std::size_t>(run.current_line)].text.get(),
+                                    parameters);
+    switch (run_command(run, code, parameters)) {
+      case Outcome::go_on: break;
+      case Outcome::stop: return EXIT_STOPPED;
+      case Outcome::exit_user: return EXIT_USER;
+    }
+  }
+  write_config_proposals(run);
+  say(run.dos, "\n\n\n       Instalation complete\n");
+  return run.proposal_failed ? EXIT_STOPPED : EXIT_COMPLETE;
+}
+
+}  // namespace dosinst

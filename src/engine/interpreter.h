@@ -1,0 +1,14 @@
+// The top level of an installation: load the script, choose the monitor,
+// run the lines, write the proposals.
+#pragma once
+
+#include "engine/run_state.h"
+
+namespace dosinst {
+
+constexpr const char* START_SCRIPT = "install.txt";
+
+// Runs the whole installation and returns the program's exit status.
+int run_installation(RunState& run);
+
+}  // namespace dosinst

@@ -1,0 +1,7 @@
+#include "engine/proposals.h"
+
+namespace dosinst {
+
+void write_config_proposals(RunState&) {}
+
+}  // namespace dosinst

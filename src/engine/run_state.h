@@ -1,0 +1,56 @@
+// Everything one installation run shares between its commands.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "engine/script.h"
+#include "platform/dos.h"
+#include "platform/hardware.h"
+#include "vars/var_table.h"
+
+namespace dosinst {
+
+constexpr std::size_t IO_BUFFER_SIZE = 16384;
+
+// How a command line ends.
+enum class Outcome {
+  go_on,      // the next line runs
+  stop,       // the installation stops; its message has been printed
+  exit_user,  // the program ends with exit status 1
+};
+
+// Exit statuses of the program.
+constexpr int EXIT_COMPLETE = 0;
+constexpr int EXIT_USER = 1;
+constexpr int EXIT_STOPPED = 2;
+
+struct RunState {
+  RunState(Dos& dos_, Hardware& hardware_, std::string first_argument_)
+      : dos(dos_), hardware(hardware_), first_argument(std::move(first_argument_)),
+        io_buffer(new char[IO_BUFFER_SIZE]) {}
+
+  Dos& dos;
+  Hardware& hardware;
+  std::string first_argument;  // empty when the program got none
+
+  line_table lines;
+  long current_line = 0;  // index into `lines`
+
+  var_table vars;
+
+  int monitor_index = 0;
+  bool driver_enabled = true;
+  bool driver_installed = false;
+
+  int dest_handle = -1;  // the destination the copy engine has open
+  std::unique_ptr<char[]> io_buffer;
+
+  bool proposal_failed = false;  // a start-up file proposal could not be written
+
+  // The 1-based number of the current line in its script file.
+  long line_number() const { return lines.lines[static_cast<std::size_t>(current_line)].line_index + 1; }
+};
+
+}  // namespace dosinst

@@ -1,0 +1,76 @@
+#include "engine/script.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/words.h"
+#include "platform/text_file.h"
+
+namespace dosinst {
+
+std::size_t read_script_line(char* buffer, std::size_t size, TextReader& file) {
+  std::size_t n = 0;
+  buffer[0] = '\0';
+  while (n < size) {
+    const int c = file.get();
+    if (c < 0) {
+      buffer[n] = '\0';
+      return 0;
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n;
+}
+
+bool is_significant_line(const char* text) {
+  if (text[0] == '#') return false;
+  return *skip_space(text) != '\0';
+}
+
+namespace {
+
+void store_line(line_table& table, const char* piece, long line_index) {
+  if (table.lines.size() == table.lines.capacity())
+    table.lines.reserve(table.lines.capacity() + LINE_TABLE_STEP);
+  std::size_t length = std::strlen(piece);
+  if (length > 0 && piece[length - 1] == '\n') --length;
+  script_line line;
+  line.text.reset(new char[length + 1]);
+  std::memcpy(line.text.get(), piece, length);
+  line.text[length] = '\0';
+  line.line_index = line_index;
+  table.lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+int load_script(Dos& dos, const char* file_name, line_table& table) {
+  const int handle = dos.open_file(file_name, OpenMode::read);
+  if (handle < 0) return 1;
+  int result = 0;
+  try {
+    table.lines.clear();
+    table.lines.reserve(LINE_TABLE_STEP);
+    TextReader file(dos, handle);
+    char piece[SCRIPT_LINE_MAX + 1];
+    long n = 0;
+    for (;;) {
+      const std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, file);
+      if (count == 0) {
+        // A last line without line feed is taken whole.
+        if (piece[0] != '\0' && is_significant_line(piece)) store_line(table, piece, n);
+        break;
+      }
+      if (is_significant_line(piece)) store_line(table, piece, n);
+      ++n;
+    }
+  } catch (const std::bad_alloc&) {
+    result = 1;
+  }
+  dos.close_file(handle);
+  return result;
+}
+
+}  // namespace dosinst

@@ -1,0 +1,37 @@
+// dosinst: carries out a DOS installation script on the host.
+#include <cstdio>
+
+#include "cli.h"
+#include "engine/interpreter.h"
+#include "platform/hardware.h"
+#include "platform/host_dos.h"
+
+int main(int argc, char** argv) {
+  using namespace dosinst;
+  command_line options;
+  std::string error;
+  if (!parse_command_line(argc, argv, options, error)) {
+    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  if (options.help) {
+    std::fputs(USAGE_TEXT, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("dosinst %s\n", DOSINST_VERSION);
+    return 0;
+  }
+  if (options.video_list) {
+    for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
+    return 0;
+  }
+  auto dos = HostDos::create(options.machine, error);
+  if (!dos) {
+    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  SimulatedPc hardware(*find_video_profile(options.video));
+  RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);
+  return run_installation(run);
+}

@@ -1,0 +1,60 @@
+#include "platform/dos_path.h"
+
+namespace dosinst {
+
+char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string dos_upper(std::string text) {
+  for (char& c : text) c = dos_upper(c);
+  return text;
+}
+
+bool dos_equal_nocase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (dos_upper(a[i]) != dos_upper(b[i])) return false;
+  return true;
+}
+
+bool split_dos_path(const char* text, DosPath& out) {
+  out = DosPath{};
+  const char* p = text;
+  if (p[0] != '\0' && p[1] == ':') {
+    const char letter = dos_upper(p[0]);
+    if (letter < 'A' || letter > 'Z') return false;
+    out.drive = letter - 'A' + 1;
+    p += 2;
+  }
+  out.rooted = (*p == '\\' || *p == '/');
+  std::string part;
+  for (;; ++p) {
+    if (*p == '\\' || *p == '/' || *p == '\0') {
+      if (!part.empty()) out.parts.push_back(part);
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part.push_back(*p);
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> apply_dos_parts(std::vector<std::string> base,
+                                         const std::vector<std::string>& parts) {
+  for (const auto& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!base.empty()) base.pop_back();
+      continue;
+    }
+    base.push_back(part);
+  }
+  return base;
+}
+
+std::string label_search_form(const std::string& label) {
+  if (label.size() <= 8) return label;
+  return label.substr(0, 8) + "." + label.substr(8, 3);
+}
+
+}  // namespace dosinst

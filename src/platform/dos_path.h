@@ -1,0 +1,33 @@
+// The parts of a DOS path: drive, rooted or relative, components.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dosinst {
+
+struct DosPath {
+  int drive = 0;        // 1 = A, ...; 0 when the path names no drive
+  bool rooted = false;  // begins with a separator
+  std::vector<std::string> parts;
+};
+
+// Splits `text`: an optional "X:", then components separated by '\' or '/'
+// (repeated separators count as one). False for a drive that is not a letter.
+bool split_dos_path(const char* text, DosPath& out);
+
+// Applies `parts` to the directory `base` (components from the root):
+// "." is dropped, ".." goes one level up and stays at the root.
+std::vector<std::string> apply_dos_parts(std::vector<std::string> base,
+                                         const std::vector<std::string>& parts);
+
+// The letters a to z made upper case; every other byte stays.
+char dos_upper(char c);
+std::string dos_upper(std::string text);
+bool dos_equal_nocase(const std::string& a, const std::string& b);
+
+// A label in the name.extension form a directory search reports: up to eight
+// characters as they stand, a longer one with a dot after its eighth.
+std::string label_search_form(const std::string& label);
+
+}  // namespace dosinst

@@ -1,0 +1,165 @@
+#include "platform/host_console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/console_line.h"
+#include "platform/dos.h"
+
+namespace dosinst {
+
+namespace {
+
+// The terminal's mode while a key is read, and how to put it back from a
+// signal handler: only async-signal-safe calls are made there.
+struct termios saved_mode;
+volatile sig_atomic_t raw_active = 0;
+const int restore_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+struct sigaction previous_actions[sizeof restore_signals / sizeof restore_signals[0]];
+
+void enter_raw_mode();
+void on_signal(int sig);
+
+void restore_and_reraise(int sig) {
+  const bool was_raw = raw_active != 0;
+  if (was_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  raw_active = 0;
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, sig);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(sig);
+  // Only a stop returns here, once the program is continued.
+  struct sigaction again {};
+  again.sa_handler = on_signal;
+  sigemptyset(&again.sa_mask);
+  sigaction(sig, &again, nullptr);
+  if (was_raw) enter_raw_mode();
+}
+
+void on_signal(int sig) {
+  const int saved_errno = errno;
+  restore_and_reraise(sig);
+  errno = saved_errno;
+}
+
+void install_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (std::size_t i = 0; i < sizeof restore_signals / sizeof restore_signals[0]; ++i) {
+    struct sigaction act {};
+    act.sa_handler = on_signal;
+    sigemptyset(&act.sa_mask);
+    sigaction(restore_signals[i], &act, &previous_actions[i]);
+    if (previous_actions[i].sa_handler == SIG_IGN) sigaction(restore_signals[i], &previous_actions[i], nullptr);
+  }
+}
+
+void enter_raw_mode() {
+  if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+  struct termios raw = saved_mode;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw_active = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void leave_raw_mode() {
+  if (raw_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  raw_active = 0;
+}
+
+int read_byte_from_stdin() {
+  unsigned char c;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// A byte that arrives within `ms` milliseconds, or -1.
+int byte_within(int ms) {
+  struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    const int r = poll(&pfd, 1, ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return -1;
+    return read_byte_from_stdin();
+  }
+}
+
+// After an Esc from a terminal: the rest of an arrow or function-key sequence
+// follows at once; a lone Esc has nothing behind it.
+int finish_escape() {
+  constexpr int SEQUENCE_GAP_MS = 30;
+  int c = byte_within(SEQUENCE_GAP_MS);
+  if (c < 0) return KEY_ESC;
+  if (c == '[') {
+    for (int i = 0; i < 16; ++i) {
+      c = byte_within(SEQUENCE_GAP_MS);
+      if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
+    }
+  } else if (c == 'O') {
+    byte_within(SEQUENCE_GAP_MS);
+  }
+  return KEY_EXTENDED;
+}
+
+}  // namespace
+
+HostConsole::HostConsole() {
+  struct termios probe;
+  terminal_ = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &probe) == 0;
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+}
+
+HostConsole::~HostConsole() {
+  flush();
+  leave_raw_mode();
+}
+
+void HostConsole::write(const char* data, std::size_t count) { std::fwrite(data, 1, count, stdout); }
+
+void HostConsole::flush() { std::fflush(stdout); }
+
+int HostConsole::next_byte() { return read_byte_from_stdin(); }
+
+bool HostConsole::read_line(std::string& line) {
+  flush();
+  return read_console_line([this] { return next_byte(); }, line);
+}
+
+void HostConsole::discard() {
+  // Lines are taken whole, so only keys typed ahead on a terminal remain.
+  if (terminal_) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+int HostConsole::read_key() {
+  flush();
+  if (!terminal_) {
+    const int c = next_byte();
+    return c < 0 ? KEY_NONE : c;
+  }
+  install_handlers();
+  enter_raw_mode();
+  int c = next_byte();
+  if (c == KEY_ESC) c = finish_escape();
+  leave_raw_mode();
+  return c < 0 ? KEY_NONE : c;
+}
+
+}  // namespace dosinst

@@ -1,0 +1,28 @@
+// Standard input and output as the DOS console: line reads, key reads
+// without echo on a terminal, discarding of typed-ahead keys.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace dosinst {
+
+class HostConsole {
+ public:
+  HostConsole();
+  ~HostConsole();
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  void write(const char* data, std::size_t count);
+  void flush();
+  bool read_line(std::string& line);
+  void discard();
+  int read_key();
+
+ private:
+  int next_byte();  // -1 at the end of input
+  bool terminal_ = false;
+};
+
+}  // namespace dosinst

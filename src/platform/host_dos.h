@@ -1,0 +1,84 @@
+// The DOS machine on a POSIX host: drives are host directories, the
+// distribution disks are host directories with labels, the console is
+// standard input and output.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host_console.h"
+
+namespace dosinst {
+
+struct HostDisk {
+  bool has_label = false;
+  std::string label;  // as given, at most 11 characters
+  std::string dir;    // host directory holding the disk's files
+};
+
+struct HostConfig {
+  std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
+  std::vector<HostDisk> disks;                       // empty: the host current directory, no label
+  char disk_drive = 'A';
+};
+
+class HostDos : public Dos {
+ public:
+  // Null, with `error` set, when the host cannot give this machine.
+  static std::unique_ptr<HostDos> create(const HostConfig& config, std::string& error);
+  ~HostDos() override;
+
+  int current_drive() override;
+  bool drive_valid(const char* letter_colon) override;
+  bool free_space(int drive, std::uint64_t& bytes) override;
+  bool change_dir(const char* path) override;
+  bool make_dir(const char* path) override;
+
+  bool label_find_first(LabelRecord& record) override;
+  bool label_find_next(LabelRecord& record) override;
+  void change_disk(const char* wanted) override;
+
+  int open_file(const char* path, OpenMode mode) override;
+  long read_file(int handle, void* buffer, std::size_t count) override;
+  long write_file(int handle, const void* buffer, std::size_t count) override;
+  bool truncate_file(int handle) override;
+  bool close_file(int handle) override;
+  bool same_file(int handle_a, int handle_b) override;
+  bool delete_file(const char* path) override;
+
+  void write_out(const char* data, std::size_t count) override;
+  bool read_line(std::string& line) override;
+  void discard_input() override;
+  int read_key() override;
+
+  bool get_env(const char* name, std::string& value) override;
+  void set_env(const char* name, const std::string& value) override;
+
+  int start_program(const char* path, const char* const* argv) override;
+  int run_interpreter(const char* const* argv) override;
+
+  // A DOS path as a host path; false for an invalid drive or a path that
+  // would leave its drive's directory. `parts` receives the components as
+  // matched on the host.
+  bool resolve(const char* dos_path, std::string& host_path,
+               std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // The host directory of the current drive's current directory.
+  std::string current_host_dir();
+
+ private:
+  HostDos() = default;
+  struct Drive {
+    bool valid = false;
+    std::string root;  // real path, no trailing slash
+    std::vector<std::string> cwd;
+  };
+  Drive drives_[26];
+  std::vector<HostDisk> disks_;
+  std::size_t disk_in_drive_ = 0;
+  int disk_drive_ = 1;
+  HostConsole console_;
+};
+
+}  // namespace dosinst

@@ -1,0 +1,18 @@
+// Making sure the distribution disk in the drive is the one a line names.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/run_state.h"
+
+namespace dosinst {
+
+constexpr std::size_t LABEL_FIELD_MAX = 255;
+
+// Returns go_on once the disk in the current drive carries `wanted`, or
+// exit_user when the user gives up (Esc, or no key can come). `wanted` is
+// upper-cased in place.
+Outcome check_disk_label(Dos& dos, std::string& wanted);
+
+}  // namespace dosinst

@@ -1,0 +1,162 @@
+// The binary on a pseudo-terminal: keys are read without echo in
+// non-canonical mode, and the terminal's mode is put back on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <utmp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Terminal {
+ public:
+  // Starts the binary in `dir` on a new pseudo-terminal.
+  Terminal(const fs::path& dir, std::vector<std::string> args) {
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(slave, &initial_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(120);
+      if (chdir(dir.c_str()) != 0) _exit(121);
+      std::vector<char*> argv{const_cast<char*>(DOSINST_BINARY)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(122);
+    }
+    close(slave);
+  }
+  ~Terminal() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool valid() const { return pid_ > 0; }
+
+  // Reads the screen until `text` has appeared; false after five seconds.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pump(50);
+    }
+    return true;
+  }
+  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  termios mode() {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+  // Waits for the end of the program: its exit status, or 128 + signal.
+  int wait_exit() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      pump(20);
+    }
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  const std::string& screen() const { return screen_; }
+  const termios& initial() const { return initial_; }
+
+ private:
+  void pump(int ms) {
+    pollfd pfd{master_, POLLIN, 0};
+    if (poll(&pfd, 1, ms) > 0) {
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  termios initial_{};
+  std::string screen_;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/dosinst-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void script(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  fs::path dir_;
+};
+
+void expect_same_mode(const termios& before, const termios& after) {
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+}
+
+TEST_F(TerminalTest, CtrlCAtAKeyPromptRestoresTheTerminal) {
+  script("install.txt", "");
+  Terminal term(dir_, {"--video", "none"});
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("(Y/N) >")) << term.screen();
+  const termios during = term.mode();
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "a key is read without echo, in non-canonical mode";
+  term.type("\x03");
+  EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
+  expect_same_mode(term.initial(), term.mode());
+}
+
+TEST_F(TerminalTest, KeysAreNotEchoedAndTheModeComesBack) {
+  script("install.txt", "");
+  Terminal term(dir_, {"--video", "none"});
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("(Y/N) >"));
+  term.type("x");
+  // Keys typed ahead are dropped before each key is read: give the program
+  // time to take the first one.
+  usleep(300 * 1000);
+  term.type("y");
+  ASSERT_TRUE(term.wait_for("Make your choice (0 - c) :"));
+  term.type("c");
+  EXPECT_EQ(term.wait_exit(), 1);
+  EXPECT_NE(term.screen().find("(Y/N) >\r\n\r\n  Monitor: undefined"), std::string::npos)
+      << "neither the ignored key nor the answer is echoed:\n"
+      << term.screen();
+  EXPECT_NE(term.screen().find("(0 - c) :C"), std::string::npos) << "the menu echoes its one key";
+  expect_same_mode(term.initial(), term.mode());
+}
+
+TEST_F(TerminalTest, ArrowKeyIsNotEscButLoneEscIs) {
+  script("install.txt", "CONTINUE OTHER next.txt\n");
+  Terminal term(dir_, {});
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("(Esc - exit)"));
+  term.type("\x1b[A");
+  ASSERT_TRUE(term.wait_for("You have inserted floppy disk ''")) << "the arrow key goes on like any key";
+  term.type("\x1b");
+  EXPECT_EQ(term.wait_exit(), 1);
+  expect_same_mode(term.initial(), term.mode());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Loading scripts into the line table, and finding the command of a line.
+#include <gtest/gtest.h>
+
+#include "engine/commands.h"
+#include "engine/script.h"
+#include "support/memory_dos.h"
+
+namespace dosinst {
+namespace {
+
+using testing::MemoryDos;
+
+struct Loaded {
+  int result;
+  std::vector<std::pair<long, std::string>> lines;
+  std::size_t capacity;
+};
+
+Loaded load(const std::string& bytes) {
+  MemoryDos dos;
+  dos.put_file("A:\\S.TXT", bytes);
+  line_table table;
+  Loaded out{load_script(dos, "s.txt", table), {}, table.lines.capacity()};
+  for (const auto& l : table.lines) out.lines.emplace_back(l.line_index, l.text.get());
+  EXPECT_EQ(dos.open_handles(), 0) << "the script file is closed";
+  return out;
+}
+
+using Lines = std::vector<std::pair<long, std::string>>;
+
+TEST(LoadScript, LineRules) {
+  struct Row {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } rows[] = {
+      {"empty file", "", {}},
+      {"only blank and comment lines", "# a\n\n   \t\n#\n", {}},
+      {"LF and CR LF give the same texts", "one\r\ntwo\nthree\r\n", {{0, "one"}, {1, "two"}, {2, "three"}}},
+      {"a lone CR stays in the line", "a\rb\n", {{0, "a\rb"}}},
+      {"last line without line feed", "x\nlast", {{0, "x"}, {1, "last"}}},
+      {"comments count for numbers", "# 1\n# 2\nCOPY\n", {{2, "COPY"}}},
+      {"only the first character makes a comment", "  # word\n", {{0, "  # word"}}},
+      {"white space kept", "  SET x \t\n", {{0, "  SET x \t"}}},
+      {"Ctrl-Z ends the file", "a\nb\x1a" "c\nd\n", {{0, "a"}, {1, "b"}}},
+      {"CR before Ctrl-Z", "a\r\x1a", {{0, "a\r"}}},
+  };
+  for (const auto& r : rows) {
+    const auto got = load(r.bytes);
+    EXPECT_EQ(got.result, 0) << r.what;
+    EXPECT_EQ(got.lines, r.lines) << r.what;
+  }
+}
+
+TEST(LoadScript, LongLinesAreCutIntoPiecesThatCount) {
+  const std::string a300(300, 'a');
+  const std::string b256(256, 'b');
+  const auto got = load(a300 + "\n" + b256 + "\nafter\n");
+  const Lines want = {{0, std::string(256, 'a')}, {1, std::string(44, 'a')}, {2, b256}, {4, "after"}};
+  EXPECT_EQ(got.lines, want);
+}
+
+TEST(LoadScript, TableGrowsInStepsOfTwenty) {
+  for (auto [count, capacity] : {std::pair{20, 20u}, {21, 40u}, {41, 60u}}) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n";
+    const auto got = load(bytes);
+    ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(got.capacity, capacity) << count << " lines";
+    EXPECT_EQ(got.lines.back().first, count - 1);
+  }
+}
+
+TEST(LoadScript, LineNumbersDoNotWrap) {
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += "\n";
+  const auto got = load(bytes + "X\n");
+  ASSERT_EQ(got.lines.size(), 1u);
+  EXPECT_EQ(got.lines[0].first + 1, 40001);
+}
+
+TEST(LoadScript, MissingOrUnreadableFile) {
+  MemoryDos dos;
+  line_table table;
+  EXPECT_EQ(load_script(dos, "none.txt", table), 1);
+  dos.put_file("A:\\S.TXT", "x\n");
+  dos.fail_open.insert("A:\\S.TXT");
+  EXPECT_EQ(load_script(dos, "S.TXT", table), 1);
+}
+
+TEST(LookupCommand, Words) {
+  struct Row {
+    const char* line;
+    int code;
+    const char* parameters;
+  } rows[] = {
+      {"SET 1 A C:\\A Where?", 1, "1 A C:\\A Where?"},
+      {"set x", 1, "x"},
+      {"Copy D F", 0, "D F"},
+      {"  \tXCOPY  F  ", 2, "F  "},
+      {"SET_PATH", 3, ""},
+      {"SET_PATH   ", 3, ""},
+      {"driver A", 4, "A"},
+      {"EXECUTE a b", 5, "a b"},
+      {"DELETE f", 6, "f"},
+      {"SCOPY a b c", 7, "a b c"},
+      {"DIR 0 X", 8, "0 X"},
+      {"continue A b", 9, "A b"},
+      {"RUN a b", 10, "a b"},
+      {"SETX 1", -1, "1"},
+      {"END", -1, ""},
+      {"  # x", -1, "x"},
+      {"s\xc3\xa9t", -1, ""},
+  };
+  for (const auto& r : rows) {
+    std::string parameters = "stale";
+    EXPECT_EQ(lookup_command(r.line, parameters), r.code) << r.line;
+    EXPECT_EQ(parameters, r.parameters) << r.line;
+  }
+}
+
+}  // namespace
+}  // namespace dosinst
