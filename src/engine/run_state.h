@@ -13,6 +13,8 @@
 namespace dosinst {
 
 constexpr std::size_t IO_BUFFER_SIZE = 16384;
+// The longest destination path the copy engine opens.
+constexpr std::size_t DEST_PATH_MAX = 200;
 
 // How a command line ends.
 enum class Outcome {
@@ -45,6 +47,7 @@ struct RunState {
   bool driver_installed = false;
 
   int dest_handle = -1;  // the destination the copy engine has open
+  char dest_path[DEST_PATH_MAX + 1] = {};  // its path, for messages about it
   std::unique_ptr<char[]> io_buffer;
 
   bool proposal_failed = false;  // a start-up file proposal could not be written
