@@ -1,0 +1,117 @@
+// The start-up file proposals when they cannot be written as they should.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/proposals.h"
+#include "support/memory_dos.h"
+
+namespace dosinst {
+namespace {
+
+using testing::MemoryDos;
+
+const std::string CONFIG = "\r\nBUFFERS = 15\r\nFILES = 25\r\n";
+
+struct Machine {
+  MemoryDos dos;
+  SimulatedPc pc{*find_video_profile("vga")};
+  RunState run{dos, pc, ""};
+  explicit Machine(const std::string& install_dir = "C:\\APP") {
+    dos.add_disk({"DISK1"});
+    dos.add_drive('C');
+    dos.put_dir(install_dir);
+    install_var& row = run.vars.rows[run.vars.count++];
+    row.kind = KIND_SET;
+    std::strcpy(row.name, "APP");
+    std::strcpy(row.path, install_dir.c_str());
+  }
+  std::optional<std::string> file(const std::string& dir, const char* name) { return dos.file(dir + "\\" + name); }
+};
+
+std::string unwritten(const std::string& name) { return "\n    File <" + name + "> open error (write)\n"; }
+
+TEST(Proposals, ReplacesOlderFilesWhole) {
+  Machine m;
+  m.dos.put_file("C:\\APP\\config.new", std::string(500, 'x'));
+  m.dos.put_file("C:\\APP\\AUTOEXEC.NEW", std::string(500, 'y'));
+  write_config_proposals(m.run);
+  EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG);
+  EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "set APP=C:\\APP\r\nPATH=\r\n");
+  EXPECT_FALSE(m.run.proposal_failed);
+  EXPECT_EQ(m.dos.output, "");
+  EXPECT_EQ(m.dos.open_handles(), 0);
+}
+
+TEST(Proposals, AFileThatCannotBeWrittenIsReportedAndTheOtherIsStillWritten) {
+  const std::string autoexec = "set APP=C:\\APP\r\nPATH=\r\n";
+  struct Row {
+    const char* what;
+    const char* fail_open;
+    const char* fail_close;
+    std::optional<std::uint64_t> room;
+    std::string output;
+    std::optional<std::string> config, autoexec;
+  } rows[] = {
+      {"config.new cannot be created", "C:\\APP\\CONFIG.NEW", nullptr, std::nullopt,
+       unwritten("C:\\APP\\config.new"), std::nullopt, autoexec},
+      {"autoexec.new cannot be created", "C:\\APP\\autoexec.new", nullptr, std::nullopt,
+       unwritten("C:\\APP\\autoexec.new"), CONFIG, std::nullopt},
+      {"the disk fills up in autoexec.new", nullptr, nullptr, CONFIG.size() + 5,
+       unwritten("C:\\APP\\autoexec.new"), CONFIG, autoexec.substr(0, 5)},
+      {"the disk is full", nullptr, nullptr, 0,
+       unwritten("C:\\APP\\config.new") + unwritten("C:\\APP\\autoexec.new"), "", ""},
+      {"closing config.new fails", nullptr, "C:\\APP\\config.new", std::nullopt,
+       unwritten("C:\\APP\\config.new"), CONFIG, autoexec},
+  };
+  for (const auto& r : rows) {
+    Machine m;
+    if (r.fail_open) m.dos.fail_open.insert(r.fail_open);
+    if (r.fail_close) m.dos.fail_close.insert(r.fail_close);
+    m.dos.drive_volume('C').room = r.room;
+    write_config_proposals(m.run);
+    EXPECT_EQ(m.dos.output, r.output) << r.what;
+    EXPECT_EQ(m.file("C:\\APP", "config.new"), r.config) << r.what;
+    EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), r.autoexec) << r.what;
+    EXPECT_TRUE(m.run.proposal_failed) << r.what;
+    EXPECT_EQ(m.dos.open_handles(), 0) << r.what;
+  }
+}
+
+TEST(Proposals, NothingIsCutThatWouldExceed255Characters) {
+  {
+    // "\config.new" fits after 244 characters, "\autoexec.new" does not.
+    const std::string dir = "C:\\" + std::string(241, 'd');
+    Machine m(dir);
+    write_config_proposals(m.run);
+    EXPECT_EQ(m.dos.output, unwritten(dir + "\\autoexec.new"));
+    EXPECT_EQ(m.file(dir, "config.new"), CONFIG);
+    EXPECT_FALSE(m.file(dir, "autoexec.new"));
+    EXPECT_TRUE(m.run.proposal_failed);
+  }
+  {
+    const std::string dir = "C:\\" + std::string(242, 'd');
+    Machine m(dir);
+    write_config_proposals(m.run);
+    EXPECT_EQ(m.dos.output, unwritten(dir + "\\config.new") + unwritten(dir + "\\autoexec.new"));
+    EXPECT_FALSE(m.file(dir, "config.new"));
+  }
+  // The PATH line: "PATH=" and the value with its semicolon make 255 at most.
+  for (std::size_t length : {249u, 250u}) {
+    Machine m;
+    m.dos.env["PATH"] = std::string(length, 'p');
+    write_config_proposals(m.run);
+    EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG) << length;
+    if (length == 249) {
+      EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "set APP=C:\\APP\r\nPATH=" + std::string(249, 'p') + ";\r\n");
+      EXPECT_FALSE(m.run.proposal_failed);
+    } else {
+      EXPECT_EQ(m.dos.output, unwritten("C:\\APP\\autoexec.new"));
+      EXPECT_FALSE(m.file("C:\\APP", "autoexec.new")) << "not created at all";
+      EXPECT_TRUE(m.run.proposal_failed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dosinst
