@@ -1,0 +1,1 @@
+[ "$(ls c/APP)" = BIG.BIN ] && cmp disk/BIG.BIN c/APP/BIG.BIN
