@@ -1,0 +1,1 @@
+ravix: VGA screen driver

@@ -1,0 +1,1 @@
+telum: EGA screen driver

@@ -1,0 +1,1 @@
+dorva: CGA screen driver

@@ -1,0 +1,1 @@
+minok: Hercules screen driver

@@ -1,0 +1,1 @@
+sabeto: MCGA screen driver
