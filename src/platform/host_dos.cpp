@@ -225,7 +225,13 @@ long HostDos::write_file(int handle, const void* buffer, std::size_t count) {
   return static_cast<long>(done);
 }
 
-bool HostDos::truncate_file(int handle) { return ::ftruncate(handle, 0) == 0; }
+bool HostDos::truncate_file(int handle) {
+  // An empty file is left alone: on ext4 a truncation marks the file for
+  // writing out at its close, which would make every new copy wait there.
+  struct stat st;
+  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
+  return ::ftruncate(handle, 0) == 0;
+}
 
 bool HostDos::close_file(int handle) { return ::close(handle) == 0; }
 
