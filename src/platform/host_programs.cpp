@@ -58,6 +58,12 @@ bool find_program(HostDos& dos, const char* dos_path, std::string& host) {
   return dos.resolve(dos_path, host) && regular_file(host);
 }
 
+// A word with a drive or a separator in it names a place, not a command.
+bool names_a_path(const char* word) {
+  if (word[0] != '\0' && word[1] == ':') return true;
+  return std::strpbrk(word, "\\/") != nullptr;
+}
+
 bool is_batch(const std::string& host) { return ends_with_nocase(host, ".bat"); }
 
 // An absolute DOS path on a valid drive ("X:\...", "X:/..." or "X:" alone,
@@ -211,13 +217,18 @@ int HostDos::run_interpreter(const char* const* argv) {
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
 
-  // The program word becomes the file it names; a word that names no file
-  // is the interpreter's own business (a built-in command, say).
+  // The program word becomes the file it names. A word that names no file
+  // is the interpreter's own business (a built-in command, say), unless it
+  // is a path: that stays a path inside its drive, for the interpreter to
+  // find missing, and one that leads out of its drive starts nothing.
   std::string command;
   std::string host;
   if (find_program(*this, argv[0], host)) {
     if (is_batch(host)) command = shell_word(interpreter) + " ";
     command += shell_word(host);
+  } else if (names_a_path(argv[0])) {
+    if (!resolve(argv[0], host)) return -1;
+    command = shell_word(host);
   } else {
     command = argv[0];
   }
