@@ -1,4 +1,4 @@
-// SET, SET_PATH and DIR, and the free-space test.
+// SET, SET_PATH and DIR, and the free-space test they share.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,23 @@
 
 namespace dosinst {
 
+constexpr std::size_t SIZE_TEXT_MAX = 19;
+constexpr std::size_t DEFAULT_MAX = 99;
+
 Outcome handle_set(RunState& run, const char* parameters, int kind, long line);
 Outcome handle_dir(RunState& run, const char* parameters, long line);
+
+// The decimal value of a size text: an optional sign, then digits up to the
+// first other character; 0 when it does not start that way. Values beyond
+// the 64-bit range count as the largest or smallest one.
+std::int64_t size_value(const char* text);
+
+// Free bytes of drive `drive` (1 = A, ...; 0 = the current drive); 0 for a
+// drive that does not exist.
+std::int64_t free_bytes(Dos& dos, int drive);
+
+// go_on when the drive of `path` has more than `required` free bytes;
+// otherwise the room message and stop.
+Outcome check_room(RunState& run, const char* path, std::int64_t required, long line);
 
 }  // namespace dosinst

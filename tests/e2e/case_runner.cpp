@@ -172,7 +172,7 @@ std::string unescape(const std::string& text) {
 
 // One run: from a case folder, or from one row of a folder's table.tsv
 // (name, arguments separated by blanks, standard input, standard output,
-// exit status; tab-separated, C escapes).
+// exit status, and optionally standard error; tab-separated, C escapes).
 struct CaseSpec {
   fs::path dir;
   std::string name;
@@ -180,6 +180,7 @@ struct CaseSpec {
   std::vector<std::string> args;
   std::string input;
   std::string output;
+  std::string error;
   int status = 0;
 };
 
@@ -207,8 +208,8 @@ std::vector<CaseSpec> find_cases() {
       for (const auto& line : lines_of(entry.path())) {
         if (line.empty() || line[0] == '#') continue;
         const auto cells = split_tabs(line);
-        if (cells.size() != 5) {
-          ADD_FAILURE() << entry.path() << ": a row needs 5 cells: " << line;
+        if (cells.size() != 5 && cells.size() != 6) {
+          ADD_FAILURE() << entry.path() << ": a row needs 5 or 6 cells: " << line;
           continue;
         }
         CaseSpec spec;
@@ -220,6 +221,7 @@ std::vector<CaseSpec> find_cases() {
         spec.input = unescape(cells[2]);
         spec.output = unescape(cells[3]);
         spec.status = std::stoi(cells[4]);
+        if (cells.size() == 6) spec.error = unescape(cells[5]);
         cases.push_back(spec);
       }
     }
@@ -272,9 +274,10 @@ TEST_P(Case, Run) {
   EXPECT_EQ(result.out, expected_out) << "standard output differs\n--- got:\n"
                                       << visible(result.out) << "\n--- expected:\n"
                                       << visible(expected_out);
-  const std::string expected_err =
-      fs::exists(dir / "stderr") ? substitute(read_all(dir / "stderr"), temp.string()) : std::string();
-  EXPECT_EQ(result.err, expected_err) << "standard error differs";
+  const std::string expected_err = substitute(
+      spec.from_table ? spec.error : fs::exists(dir / "stderr") ? read_all(dir / "stderr") : std::string(),
+      temp.string());
+  EXPECT_EQ(result.err, expected_err) << "standard error differs\n--- got:\n" << visible(result.err);
   const int expected_status = spec.from_table ? spec.status
                               : fs::exists(dir / "status") ? std::stoi(read_all(dir / "status"))
                                                            : 0;

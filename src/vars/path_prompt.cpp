@@ -1,0 +1,89 @@
+#include "vars/path_prompt.h"
+
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/output.h"
+
+namespace dosinst {
+
+namespace {
+
+// The prompt text as a format whose only conversions are "%s" (the default)
+// and "%%"; any other "%" is printed as it stands.
+void print_prompt(Dos& dos, const char* prompt, const std::string& default_path) {
+  std::string out;
+  for (const char* p = prompt; *p != '\0'; ++p) {
+    if (*p == '%' && p[1] == 's') {
+      out += default_path;
+      ++p;
+    } else if (*p == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  say_text(dos, out);
+}
+
+}  // namespace
+
+bool drive_is_valid(Dos& dos, char letter) {
+  const char text[3] = {letter, ':', '\0'};
+  return dos.drive_valid(text);
+}
+
+bool check_path(Dos& dos, const std::string& answer) {
+  if (answer.size() < 2 || answer[1] != ':') return false;
+  const char letter = answer[0];
+  if (dos_upper(letter) == dos.current_drive() + 64) return false;
+  if (!drive_is_valid(dos, letter)) return false;
+  if (answer.size() == 2) return true;
+  if (answer[2] != '\\' && answer[2] != '/') return false;
+  if (dos.change_dir(answer.c_str())) return true;
+
+  say(dos, "\n    Directory <%s> does not exist, create? (Y/N)  >", answer.c_str());
+  dos.discard_input();
+  for (;;) {
+    const int key = dos.read_key();
+    if (key == 'y' || key == 'Y') {
+      say(dos, " Y\n");
+      return dos.make_dir(answer.c_str());
+    }
+    if (key == 'n' || key == 'N' || key == KEY_NONE) {
+      say(dos, " N\n");
+      return false;
+    }
+  }
+}
+
+Outcome prompt_path(RunState& run, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
+                    const std::string& default_path, long line) {
+  Dos& dos = run.dos;
+  destination[0] = '\0';
+  std::string refused;
+  for (;;) {
+    if (!refused.empty()) say(dos, "\n    Invalid path <%s>\n\n", refused.c_str());
+    say(dos, "\n");
+    print_prompt(dos, prompt, default_path);
+    dos.discard_input();
+    std::string answer;
+    const bool input_ended = !dos.read_line(answer);
+    answer = answer.substr(0, answer.find(' '));
+    if (answer.empty()) answer = default_path;
+    if (answer.size() <= VAR_PATH_MAX && check_path(dos, answer)) {
+      std::memcpy(destination, answer.c_str(), answer.size() + 1);
+      say(dos, "\n");
+      return Outcome::go_on;
+    }
+    if (input_ended) {
+      if (!answer.empty()) say(dos, "\n    Invalid path <%s>\n\n", answer.c_str());
+      say(dos, "\n    Line %ld : end of input\n", line);
+      return Outcome::stop;
+    }
+    refused = answer;
+  }
+}
+
+}  // namespace dosinst

@@ -1,0 +1,23 @@
+// Asking for a target directory, checking it, and creating it on request.
+#pragma once
+
+#include <string>
+
+#include "engine/run_state.h"
+
+namespace dosinst {
+
+// Asks with `prompt` (its "%s" shows `default_path`) until an answer is
+// accepted, and leaves it in `destination` (a path field). Stops the
+// installation when the input has ended on a refused answer.
+Outcome prompt_path(RunState& run, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
+                    const std::string& default_path, long line);
+
+// Whether `answer` names a usable directory on another drive than the
+// current one. An existing directory becomes the current directory of its
+// drive; a missing one is created when the user says so.
+bool check_path(Dos& dos, const std::string& answer);
+
+bool drive_is_valid(Dos& dos, char letter);
+
+}  // namespace dosinst

@@ -1,0 +1,1 @@
+umount c && rmdir c && [ "$(ls)" = install.txt ]
