@@ -1,16 +1,244 @@
 // Starting programs and the command interpreter on the host.
+//
+// A DOS program path is resolved like every other DOS path, so a program
+// never comes from outside its drive's directory. The child inherits
+// standard input and output and the environment, and starts in the host
+// directory of the current drive's current directory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
 #include "platform/host_dos.h"
+
+extern char** environ;
 
 namespace dosinst {
 
-int HostDos::start_program(const char*, const char* const*) {
-  console_.flush();
+namespace {
+
+bool regular_file(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ends_with_nocase(const std::string& text, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
+}
+
+// The last component of a DOS path: what follows its last separator or its
+// drive.
+const char* last_component(const char* dos_path) {
+  const char* last = dos_path;
+  if (dos_path[0] != '\0' && dos_path[1] == ':') last = dos_path + 2;
+  for (const char* p = last; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') last = p + 1;
+  return last;
+}
+
+// The host file a DOS program path names. A name without an extension is
+// tried with ".com", ".exe" and ".bat", then as written.
+bool find_program(HostDos& dos, const char* dos_path, std::string& host) {
+  const char* name = last_component(dos_path);
+  if (*name != '\0' && std::strchr(name, '.') == nullptr) {
+    for (const char* extension : {".com", ".exe", ".bat"}) {
+      const std::string candidate = std::string(dos_path) + extension;
+      if (dos.resolve(candidate.c_str(), host) && regular_file(host)) return true;
+    }
+  }
+  return dos.resolve(dos_path, host) && regular_file(host);
+}
+
+// A word with a drive or a separator in it names a place, not a command.
+bool names_a_path(const char* word) {
+  if (word[0] != '\0' && word[1] == ':') return true;
+  return std::strpbrk(word, "\\/") != nullptr;
+}
+
+bool is_batch(const std::string& host) { return ends_with_nocase(host, ".bat"); }
+
+// An absolute DOS path on a valid drive ("X:\...", "X:/..." or "X:" alone,
+// the drive's root) as its host path, a trailing separator kept. False for
+// any other word.
+bool host_argument(HostDos& dos, const char* word, std::string& host) {
+  const unsigned char letter = static_cast<unsigned char>(word[0]);
+  const bool drive_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  if (!drive_letter || word[1] != ':') return false;
+  if (word[2] != '\0' && word[2] != '\\' && word[2] != '/') return false;
+  const char drive[3] = {word[0], ':', '\0'};
+  if (!dos.drive_valid(drive)) return false;
+  const std::string dos_path = word[2] == '\0' ? std::string(drive) + "\\" : std::string(word);
+  if (!dos.resolve(dos_path.c_str(), host)) return false;
+  const char last = word[std::strlen(word) - 1];
+  if ((last == '\\' || last == '/') && host.back() != '/') host += '/';
+  return true;
+}
+
+std::string translated(HostDos& dos, const char* word) {
+  std::string host;
+  return host_argument(dos, word, host) ? host : std::string(word);
+}
+
+// A host path as one word for a POSIX shell: as it is when nothing in it is
+// split or expanded, else in single quotes.
+std::string shell_word(const std::string& text) {
+  bool plain = !text.empty();
+  for (const unsigned char c : text) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("/._-+,:@%", c) != nullptr;
+    if (!safe || c == '\0') plain = false;
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+// The command interpreter: COMSPEC, else /bin/sh. A name without a slash is
+// looked for along PATH.
+bool find_interpreter(std::string& interpreter) {
+  const char* comspec = std::getenv("COMSPEC");
+  interpreter = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
+  if (interpreter.find('/') != std::string::npos) return true;
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + interpreter;
+    if (regular_file(candidate) && ::access(candidate.c_str(), X_OK) == 0) {
+      interpreter = candidate;
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+// Starts `file` with `args` in `dir` and waits for its end: its exit status
+// (128 + the signal when a signal ended it), or -1 when it could not be
+// started. While the child runs, the keyboard's interrupt and quit signals
+// are its own.
+int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  auto restore = [&] {
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+  };
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    restore();
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    struct sigaction child_action {};
+    sigemptyset(&child_action.sa_mask);
+    child_action.sa_handler = old_int.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
+    ::sigaction(SIGINT, &child_action, nullptr);
+    child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
+    ::sigaction(SIGQUIT, &child_action, nullptr);
+    ::close(report[0]);
+    if (::chdir(dir.c_str()) == 0) ::execve(file.c_str(), argv.data(), environ);
+    const int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  restore();
+  if (got > 0 || waited != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
 
-int HostDos::run_interpreter(const char* const*) {
+}  // namespace
+
+int HostDos::start_program(const char* path, const char* const* argv) {
   console_.flush();
-  return -1;
+  std::string host;
+  if (!find_program(*this, path, host)) return -1;
+  std::vector<std::string> args;
+  std::string file = host;
+  if (is_batch(host)) {
+    // The interpreter reads the batch file as its script.
+    if (!find_interpreter(file)) return -1;
+    args.push_back(file);
+  }
+  args.push_back(host);
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(translated(*this, *a));
+  return spawn_and_wait(file, args, current_host_dir());
+}
+
+int HostDos::run_interpreter(const char* const* argv) {
+  console_.flush();
+  std::string interpreter;
+  if (!find_interpreter(interpreter)) return -1;
+
+  // The program word becomes the file it names. A word that names no file
+  // is the interpreter's own business (a built-in command, say), unless it
+  // is a path: that stays a path inside its drive, for the interpreter to
+  // find missing, and one that leads out of its drive starts nothing.
+  std::string command;
+  std::string host;
+  if (find_program(*this, argv[0], host)) {
+    if (is_batch(host)) command = shell_word(interpreter) + " ";
+    command += shell_word(host);
+  } else if (names_a_path(argv[0])) {
+    if (!resolve(argv[0], host)) return -1;
+    command = shell_word(host);
+  } else {
+    command = argv[0];
+  }
+  // Paths are quoted; every other word reaches the interpreter as written,
+  // so redirections and the like work as on DOS.
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) {
+    command += ' ';
+    command += host_argument(*this, *a, host) ? shell_word(host) : std::string(*a);
+  }
+  return spawn_and_wait(interpreter, {interpreter, "-c", command}, current_host_dir());
 }
 
 }  // namespace dosinst

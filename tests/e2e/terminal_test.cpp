@@ -50,9 +50,9 @@ class Terminal {
   }
   bool valid() const { return pid_ > 0; }
 
-  // Reads the screen until `text` has appeared; false after five seconds.
-  bool wait_for(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Reads the screen until `text` has appeared; false after `seconds`.
+  bool wait_for(const std::string& text, int seconds = 5) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (screen_.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pump(50);
@@ -64,6 +64,16 @@ class Terminal {
     termios t{};
     tcgetattr(master_, &t);
     return t;
+  }
+  // Waits until the program reads a key: the terminal is then in
+  // non-canonical mode without echo.
+  bool wait_for_key_read() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((mode().c_lflag & (ICANON | ECHO)) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pump(10);
+    }
+    return true;
   }
   // Waits for the end of the program: its exit status, or 128 + signal.
   int wait_exit() {
@@ -120,8 +130,7 @@ TEST_F(TerminalTest, CtrlCAtAKeyPromptRestoresTheTerminal) {
   Terminal term(dir_, {"--video", "none"});
   ASSERT_TRUE(term.valid());
   ASSERT_TRUE(term.wait_for("(Y/N) >")) << term.screen();
-  const termios during = term.mode();
-  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u) << "a key is read without echo, in non-canonical mode";
+  EXPECT_TRUE(term.wait_for_key_read()) << "a key is read without echo, in non-canonical mode";
   term.type("\x03");
   EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
   expect_same_mode(term.initial(), term.mode());
@@ -132,18 +141,30 @@ TEST_F(TerminalTest, KeysAreNotEchoedAndTheModeComesBack) {
   Terminal term(dir_, {"--video", "none"});
   ASSERT_TRUE(term.valid());
   ASSERT_TRUE(term.wait_for("(Y/N) >"));
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("x");
-  // Keys typed ahead are dropped before each key is read: give the program
-  // time to take the first one.
-  usleep(300 * 1000);
-  term.type("y");
-  ASSERT_TRUE(term.wait_for("Make your choice (0 - c) :"));
+  // Keys typed ahead are dropped before each key is read, so a "y" typed
+  // before the program has taken the "x" is lost: type it again until the
+  // menu shows.
+  bool menu = false;
+  for (int i = 0; i < 20 && !menu; ++i) {
+    usleep(200 * 1000);
+    term.type("y");
+    menu = term.wait_for("Make your choice (0 - c) :", 1);
+  }
+  ASSERT_TRUE(menu) << term.screen();
   term.type("c");
   EXPECT_EQ(term.wait_exit(), 1);
   EXPECT_NE(term.screen().find("(Y/N) >\r\n\r\n  Monitor: undefined"), std::string::npos)
       << "neither the ignored key nor the answer is echoed:\n"
       << term.screen();
-  EXPECT_NE(term.screen().find("(0 - c) :C"), std::string::npos) << "the menu echoes its one key";
+  // A late "y" may have reached the menu, which rings the bell for it.
+  const std::string& screen = term.screen();
+  std::size_t at = screen.find("(0 - c) :");
+  ASSERT_NE(at, std::string::npos);
+  at += 9;
+  while (at < screen.size() && screen[at] == '\a') ++at;
+  EXPECT_EQ(screen.substr(at, 1), "C") << "the menu echoes its one key";
   expect_same_mode(term.initial(), term.mode());
 }
 

@@ -1,0 +1,79 @@
+#include "platform/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dosinst {
+
+ByteStream::~ByteStream() {
+  if (is_open()) close();
+}
+
+bool ByteStream::open(const char* path, OpenMode mode) {
+  if (is_open() || (mode != OpenMode::read && mode != OpenMode::write_create)) return false;
+  handle_ = dos_.open_file(path, mode);
+  if (handle_ < 0) return false;
+  writing_ = mode == OpenMode::write_create;
+  write_failed_ = read_failed_ = ended_ = written_ = false;
+  pos_ = size_ = 0;
+  return true;
+}
+
+bool ByteStream::truncate() {
+  if (!is_open() || !writing_ || written_) return false;
+  return dos_.truncate_file(handle_);
+}
+
+int ByteStream::get() {
+  if (!is_open() || writing_ || read_failed_) return STREAM_ERROR;
+  if (pos_ == size_) {
+    if (ended_) return STREAM_END;
+    const long n = dos_.read_file(handle_, buffer_, sizeof buffer_);
+    pos_ = size_ = 0;
+    if (n < 0) {
+      read_failed_ = true;
+      return STREAM_ERROR;
+    }
+    if (n == 0) {
+      ended_ = true;
+      return STREAM_END;
+    }
+    size_ = static_cast<std::size_t>(n);
+  }
+  return buffer_[pos_++];
+}
+
+bool ByteStream::flush() {
+  if (write_failed_) return false;
+  if (pos_ == 0) return true;
+  const long n = dos_.write_file(handle_, buffer_, pos_);
+  if (n != static_cast<long>(pos_)) write_failed_ = true;
+  pos_ = 0;
+  return !write_failed_;
+}
+
+bool ByteStream::put(unsigned char byte) { return put(byte, 1); }
+
+bool ByteStream::put(unsigned char byte, std::size_t count) {
+  if (!is_open() || !writing_ || write_failed_) return false;
+  written_ = written_ || count > 0;
+  while (count > 0) {
+    if (pos_ == sizeof buffer_ && !flush()) return false;
+    const std::size_t n = std::min(count, sizeof buffer_ - pos_);
+    std::memset(buffer_ + pos_, byte, n);
+    pos_ += n;
+    count -= n;
+  }
+  return true;
+}
+
+bool ByteStream::close() {
+  if (!is_open()) return false;
+  bool ok = true;
+  if (writing_) ok = flush();
+  const bool closed = dos_.close_file(handle_);
+  handle_ = -1;
+  return writing_ ? ok && closed : true;
+}
+
+}  // namespace dosinst

@@ -1,0 +1,132 @@
+// dosinst in a real terminal: tmux runs a shell, the test types at it with
+// send-keys and reads the screen with capture-pane.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+class TmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    char templ[] = "/tmp/dosinst-tmux-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    socket_ = "dosinst-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+    fs::create_directories(dir_ / "disk");
+    fs::create_directories(dir_ / "c");
+    ASSERT_EQ(tmux("new-session -d -x 200 -y 50 -s t sh"), 0);
+    // A plain prompt keeps the screen easy to read.
+    type_line("PS1='$ '; clear");
+  }
+  void TearDown() override {
+    if (!socket_.empty()) tmux("kill-server");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  int tmux(const std::string& args) {
+    return std::system(("TERM=xterm tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+  }
+  void keys(const std::string& args) { ASSERT_EQ(tmux("send-keys -t t " + args), 0); }
+  void type_line(const std::string& text) {
+    keys("-l '" + text + "'");
+    keys("Enter");
+  }
+  std::string screen() { return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p -t t"); }
+  // Waits until `text` is on the screen.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+  void script(const std::string& text) { std::ofstream(dir_ / "disk" / "install.txt") << text; }
+  // Runs dosinst from a small script that reports its exit status; the
+  // script's own trap keeps Ctrl-C from ending it before it has reported.
+  void start(const std::string& args) {
+    std::ofstream(dir_ / "run.sh") << "trap true INT\ncd " << dir_.string() << "\n" DOSINST_BINARY " -d C:=c -k DISK1=disk "
+                                   << args << "\necho EXIT=$?\n";
+    type_line("sh " + (dir_ / "run.sh").string());
+  }
+  // After the program: the terminal must be in its normal mode again.
+  void expect_sane_terminal() {
+    std::ofstream(dir_ / "stty.sh") << "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo STTY\n";
+    type_line("sh " + (dir_ / "stty.sh").string());
+    ASSERT_TRUE(wait_for("STTY")) << screen();
+    const std::string s = screen();
+    EXPECT_NE(s.find("icanon echo STTY"), std::string::npos) << s;
+  }
+
+  fs::path dir_;
+  std::string socket_;
+  static inline int counter_ = 0;
+};
+
+TEST_F(TmuxTest, AnswersAreEchoedKeysAreNotAndEscEnds) {
+  script("SET 0 APP C:\\APP Install into [%s]: \nCONTINUE DISK9 next.txt\n");
+  start("");
+  ASSERT_TRUE(wait_for("Install into [C:\\APP]:")) << screen();
+  type_line("c:\\app");
+  ASSERT_TRUE(wait_for("create? (Y/N)  >")) << screen();
+  keys("q");
+  keys("y");
+  ASSERT_TRUE(wait_for("Insert floppy disk \"DISK9\" and press Enter (Esc - exit)")) << screen();
+  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "the terminal echoes a typed answer";
+  EXPECT_NE(screen().find("(Y/N)  > Y"), std::string::npos) << "the create question shows its own answer only";
+  keys("x");
+  ASSERT_TRUE(wait_for("You have inserted floppy disk 'DISK1'")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("EXIT=1")) << screen();
+  EXPECT_EQ(screen().find("(Esc - exit)x"), std::string::npos) << "keys are not echoed";
+  EXPECT_TRUE(fs::is_directory(dir_ / "c" / "app"));
+  expect_sane_terminal();
+}
+
+TEST_F(TmuxTest, ArrowKeyAtTheDiskPromptDoesNotEndTheProgram) {
+  script("CONTINUE DISK9 next.txt\n");
+  start("");
+  ASSERT_TRUE(wait_for("(Esc - exit)")) << screen();
+  keys("Up");
+  ASSERT_TRUE(wait_for("You have inserted floppy disk 'DISK1'")) << screen();
+  EXPECT_EQ(screen().find("EXIT="), std::string::npos);
+  keys("Escape");
+  ASSERT_TRUE(wait_for("EXIT=1")) << screen();
+  expect_sane_terminal();
+}
+
+TEST_F(TmuxTest, CtrlCAtAKeyPromptEndsTheProgram) {
+  script("");
+  start("--video none");
+  ASSERT_TRUE(wait_for("This computer is IBM compatible? (Y/N) >")) << screen();
+  keys("C-c");
+  ASSERT_TRUE(wait_for("EXIT=130")) << screen();
+  expect_sane_terminal();
+}
+
+}  // namespace
