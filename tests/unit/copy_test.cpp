@@ -173,15 +173,19 @@ TEST(CopyFile, DataThatDoesNotReachTheDisk) {
 
 TEST(CopyFile, SourceThatIsTheDestinationIsNeverCut) {
   // Before any variable the target is the root of the current drive: the disk.
-  for (const char* line : {"DISK1 README", "DISK1 readme a"}) {
+  struct Row {
+    const char* parameters;
+    const char* name;
+  } rows[] = {{"DISK1 README", "README"}, {"DISK1 readme a", "readme"}};
+  for (const auto& r : rows) {
     Machine m;
     m.dos.put_file("A:\\README", "the disk's own file");
-    EXPECT_EQ(handle_copy(m.run, line, 2), Outcome::stop) << line;
-    const std::string name = std::string(line).substr(6, 6);
-    EXPECT_EQ(m.dos.output, "\n    File <\\" + name + "> open error (write)\n\n    Copy error " + name + " -> \\" + name +
-                                "\n")
-        << line;
-    EXPECT_EQ(m.dos.file("A:\\README"), "the disk's own file") << line;
+    EXPECT_EQ(handle_copy(m.run, r.parameters, 2), Outcome::stop) << r.parameters;
+    const std::string name = r.name;
+    EXPECT_EQ(m.dos.output,
+              "\n    File <\\" + name + "> open error (write)\n\n    Copy error " + name + " -> \\" + name + "\n")
+        << r.parameters;
+    EXPECT_EQ(m.dos.file("A:\\README"), "the disk's own file") << r.parameters;
     EXPECT_EQ(m.dos.open_handles(), 0);
   }
 }
@@ -302,7 +306,7 @@ TEST(Xcopy, BlockLines) {
        "Copy P1 -> C:\\APP\\D.DAT ... complete\nCopy P2 -> append ... complete\n\n    Line 6 : undefinite command\n" +
            std::string(COMPLETE),
        "onetwo"},
-      {"XCOPY without its name, or with two", "XCOPY\nEND\n", 2, "\n    Line 1 : command parametrs are not valid\n",
+      {"XCOPY without its name", "XCOPY\nEND\n", 2, "\n    Line 1 : command parametrs are not valid\n",
        std::nullopt},
       {"two names", "XCOPY A B\nEND\n", 2, "\n    Line 1 : command parametrs are not valid\n", std::nullopt},
       {"a name of 20 characters", "XCOPY " + std::string(20, 'x') + "\nEND\n", 2,
