@@ -140,8 +140,11 @@ RunResult run_binary(const std::vector<std::string>& args, const std::vector<std
 int run_shell(const fs::path& script, const fs::path& cwd, const std::vector<std::string>& env) {
   std::string command = "cd '" + cwd.string() + "' && env -i";
   for (const auto& e : env) command += " '" + e + "'";
+  // The scripts are the host's: they get the host's search path.
+  const char* host_path = std::getenv("PATH");
+  command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
   command += " DOSINST='" DOSINST_BINARY "' SOURCE='" DOSINST_SOURCE_DIR "' CASE='" + script.parent_path().string() +
-             "' sh '" + script.string() + "'";
+             "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

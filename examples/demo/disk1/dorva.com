@@ -1,0 +1,1 @@
+screen driver dorva (demo stand-in)

@@ -1,0 +1,1 @@
+screen driver minok (demo stand-in)

@@ -1,0 +1,1 @@
+screen driver sabeto (demo stand-in)

@@ -1,0 +1,1 @@
+screen driver telum (demo stand-in)
