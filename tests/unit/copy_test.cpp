@@ -8,6 +8,7 @@
 #include "display/driver.h"
 #include "engine/interpreter.h"
 #include "support/memory_dos.h"
+#include "support/test_run.h"
 #include "transfer/copy.h"
 
 namespace dosinst {
@@ -33,21 +34,12 @@ class CountingDos : public MemoryDos {
 
 const std::string MONITOR_LINE = "\n  Monitor: Color VGA                  \n\n";
 
-struct Machine {
-  CountingDos dos;
-  SimulatedPc pc{*find_video_profile("vga")};
-  RunState run{dos, pc, ""};
+struct Machine : testing::TestRun<CountingDos> {
   Machine() {
     dos.add_disk({"DISK1"});
     dos.add_disk({"DISK2"});
     dos.add_drive('C');
     dos.put_dir("C:\\APP");
-  }
-  void define(const char* name, const char* path, int kind = KIND_DIR) {
-    install_var& row = run.vars.rows[run.vars.count++];
-    row.kind = static_cast<std::int16_t>(kind);
-    std::strcpy(row.name, name);
-    std::strcpy(row.path, path);
   }
   // Runs `script` as install.txt; the output after the monitor line.
   std::string run_script(const std::string& script, int expected_status) {

@@ -8,6 +8,7 @@
 #include "exec/execute.h"
 #include "platform/hardware.h"
 #include "support/memory_dos.h"
+#include "support/test_run.h"
 
 namespace dosinst {
 namespace {
@@ -15,18 +16,8 @@ namespace {
 using testing::MemoryDos;
 using Args = std::vector<std::string>;
 
-struct Exec : ::testing::Test {
-  MemoryDos dos;
-  SimulatedPc pc{*find_video_profile("vga")};
-  RunState run{dos, pc, ""};
-
+struct Exec : ::testing::Test, testing::TestRun<> {
   Exec() { dos.add_disk({"DISK1"}); }
-
-  void define(const char* name, const std::string& path) {
-    install_var& row = run.vars.rows[run.vars.count++];
-    std::snprintf(row.name, sizeof row.name, "%s", name);
-    std::snprintf(row.path, sizeof row.path, "%s", path.c_str());
-  }
   Outcome execute(const std::string& parameters) { return handle_execute(run, parameters.c_str(), 7); }
   Outcome run_line(const std::string& parameters) { return handle_run(run, parameters.c_str(), 7); }
 };

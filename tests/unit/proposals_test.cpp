@@ -5,6 +5,7 @@
 
 #include "engine/proposals.h"
 #include "support/memory_dos.h"
+#include "support/test_run.h"
 
 namespace dosinst {
 namespace {
@@ -13,18 +14,12 @@ using testing::MemoryDos;
 
 const std::string CONFIG = "\r\nBUFFERS = 15\r\nFILES = 25\r\n";
 
-struct Machine {
-  MemoryDos dos;
-  SimulatedPc pc{*find_video_profile("vga")};
-  RunState run{dos, pc, ""};
+struct Machine : testing::TestRun<> {
   explicit Machine(const std::string& install_dir = "C:\\APP") {
     dos.add_disk({"DISK1"});
     dos.add_drive('C');
     dos.put_dir(install_dir);
-    install_var& row = run.vars.rows[run.vars.count++];
-    row.kind = KIND_SET;
-    std::strcpy(row.name, "APP");
-    std::strcpy(row.path, install_dir.c_str());
+    define("APP", install_dir, KIND_SET);
   }
   std::optional<std::string> file(const std::string& dir, const char* name) { return dos.file(dir + "\\" + name); }
 };

@@ -7,6 +7,7 @@
 #include "platform/byte_stream.h"
 #include "platform/hardware.h"
 #include "support/memory_dos.h"
+#include "support/test_run.h"
 #include "transfer/delete.h"
 #include "transfer/scopy.h"
 
@@ -15,20 +16,13 @@ namespace {
 
 using testing::MemoryDos;
 
-struct Machine {
-  MemoryDos dos;
-  SimulatedPc pc{*find_video_profile("vga")};
-  RunState run{dos, pc, ""};
-
+struct Machine : testing::TestRun<> {
   Machine() {
     dos.add_disk({"DISK1"});
     dos.add_drive('C');
     dos.put_dir("C:\\APP");
   }
-  void target(const char* path) {
-    auto& row = run.vars.rows[run.vars.count++];
-    std::snprintf(row.path, sizeof row.path, "%s", path);
-  }
+  void target(const char* path) { define("", path); }
   Outcome scopy(const std::string& parameters) { return handle_scopy(run, parameters.c_str(), 7); }
   Outcome del(const std::string& parameters) { return handle_delete(run, parameters.c_str(), 9); }
 };

@@ -4,6 +4,7 @@
 
 #include "engine/commands.h"
 #include "support/memory_dos.h"
+#include "support/test_run.h"
 #include "vars/path_prompt.h"
 #include "vars/vars.h"
 
@@ -12,10 +13,7 @@ namespace {
 
 using testing::MemoryDos;
 
-struct Machine {
-  MemoryDos dos;
-  SimulatedPc pc{VideoProfile{}};
-  RunState run{dos, pc, ""};
+struct Machine : testing::TestRun<> {
   Machine() {
     dos.add_disk({"DISK1"});
     dos.add_drive('C');

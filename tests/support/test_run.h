@@ -1,0 +1,30 @@
+// One installation run on the in-memory machine with a VGA display, for the
+// unit tests of the commands.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/run_state.h"
+#include "platform/hardware.h"
+#include "support/memory_dos.h"
+
+namespace dosinst::testing {
+
+template <class Machine = MemoryDos>
+struct TestRun {
+  Machine dos;
+  SimulatedPc pc{*find_video_profile("vga")};
+  RunState run{dos, pc, ""};
+
+  // Appends a row to the variable table, as a definition would; the newest
+  // row is the current target.
+  void define(const char* name, const std::string& path, int kind = KIND_DIR) {
+    install_var& row = run.vars.rows[run.vars.count++];
+    row.kind = static_cast<std::int16_t>(kind);
+    std::snprintf(row.name, sizeof row.name, "%s", name);
+    std::snprintf(row.path, sizeof row.path, "%s", path.c_str());
+  }
+};
+
+}  // namespace dosinst::testing
