@@ -26,6 +26,13 @@ bool real_directory(const std::string& path, std::string& real) {
   return true;
 }
 
+// Why `path` is no directory to work in.
+std::string missing_directory(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return "'" + path + "' is not a directory";
+  return "directory '" + path + "' does not exist";
+}
+
 bool inside(const std::string& root, const std::string& path) {
   if (path == root) return true;
   if (root == "/") return true;
@@ -61,7 +68,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   for (const auto& [letter, dir] : config.drives) {
     Drive& drive = dos->drives_[dos_upper(letter) - 'A'];
     if (!real_directory(dir, drive.root)) {
-      error = "drive " + std::string(1, letter) + ": directory '" + dir + "' does not exist";
+      error = "drive " + std::string(1, letter) + ": " + missing_directory(dir);
       return nullptr;
     }
     drive.valid = true;
@@ -71,7 +78,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   for (auto& disk : dos->disks_) {
     std::string real;
     if (!real_directory(disk.dir, real)) {
-      error = "disk directory '" + disk.dir + "' does not exist";
+      error = "disk " + missing_directory(disk.dir);
       return nullptr;
     }
     disk.dir = real;
