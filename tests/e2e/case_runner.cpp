@@ -272,7 +272,12 @@ TEST_P(Case, Run) {
   }
 
   const RunResult result = run_binary(args, env, cwd, input, scratch);
-  ASSERT_FALSE(result.timed_out) << "the run did not end";
+  if (result.timed_out) {
+    ADD_FAILURE() << "the run did not end";
+    // check.sh also cleans up after the case (a mounted drive, say).
+    if (fs::exists(dir / "check.sh")) run_shell(dir / "check.sh", temp, env);
+    return;
+  }
 
   const std::string expected_out = spec.from_table ? spec.output : read_all(dir / "stdout");
   EXPECT_EQ(result.out, expected_out) << "standard output differs\n--- got:\n"
