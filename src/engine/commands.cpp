@@ -1,6 +1,5 @@
 #include "engine/commands.h"
 
-#include <cstring>
 
 #include "display/driver.h"
 #include "engine/continue.h"
@@ -52,13 +51,6 @@ Outcome run_command(RunState& run, int code, const std::string& parameters) {
   }
 }
 
-}  // namespace dosinst
-
-namespace dosinst {
-Outcome command_not_built(RunState& run, long line) {
-  say(run.dos, "\n    Line %ld : command not available in this build\n", line);
-  return Outcome::stop;
-}
 }  // namespace dosinst
 
 namespace dosinst {

@@ -8,7 +8,6 @@
 namespace dosinst {
 
 constexpr std::size_t KEYWORD_MAX = 15;
-constexpr std::size_t PARAMETER_MAX = 255;
 
 struct command_entry {
   char keyword[KEYWORD_MAX + 1];
@@ -25,11 +24,6 @@ int lookup_command(const char* line, std::string& parameters);
 // Runs the handler of `code` for the current line.
 Outcome run_command(RunState& run, int code, const std::string& parameters);
 
-}  // namespace dosinst
-
-namespace dosinst {
-// For a command this build does not carry yet: says so and stops.
-Outcome command_not_built(RunState& run, long line);
 }  // namespace dosinst
 
 namespace dosinst {

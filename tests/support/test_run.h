@@ -17,6 +17,14 @@ struct TestRun {
   SimulatedPc pc{*find_video_profile("vga")};
   RunState run{dos, pc, ""};
 
+  // The usual machine: the disk DISK1 in the drive, and a drive C: with a
+  // directory C:\APP.
+  void add_disk1_and_c_app() {
+    dos.add_disk({"DISK1"});
+    dos.add_drive('C');
+    dos.put_dir("C:\\APP");
+  }
+
   // Appends a row to the variable table, as a definition would; the newest
   // row is the current target.
   void define(const char* name, const std::string& path, int kind = KIND_DIR) {

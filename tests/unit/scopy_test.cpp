@@ -17,11 +17,7 @@ namespace {
 using testing::MemoryDos;
 
 struct Machine : testing::TestRun<> {
-  Machine() {
-    dos.add_disk({"DISK1"});
-    dos.add_drive('C');
-    dos.put_dir("C:\\APP");
-  }
+  Machine() { add_disk1_and_c_app(); }
   void target(const char* path) { define("", path); }
   Outcome scopy(const std::string& parameters) { return handle_scopy(run, parameters.c_str(), 7); }
   Outcome del(const std::string& parameters) { return handle_delete(run, parameters.c_str(), 9); }

@@ -14,11 +14,7 @@ namespace {
 using testing::MemoryDos;
 
 struct Machine : testing::TestRun<> {
-  Machine() {
-    dos.add_disk({"DISK1"});
-    dos.add_drive('C');
-    dos.put_dir("C:\\APP");
-  }
+  Machine() { add_disk1_and_c_app(); }
 };
 
 std::string room_message(long long available, long long needed) {
