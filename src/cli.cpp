@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 
 namespace dosinst {
 

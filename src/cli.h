@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_dos.h"
+#include "platform/host/host_dos.h"
 
 namespace dosinst {
 

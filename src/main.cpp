@@ -3,8 +3,8 @@
 
 #include "cli.h"
 #include "engine/interpreter.h"
-#include "platform/hardware.h"
-#include "platform/host_dos.h"
+#include "platform/pc/simulated_pc.h"
+#include "platform/host/host_dos.h"
 
 int main(int argc, char** argv) {
   using namespace dosinst;

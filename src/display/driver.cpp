@@ -4,7 +4,7 @@
 
 #include "display/monitor.h"
 #include "engine/words.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 #include "transfer/copy.h"
 #include "transfer/disk_label.h"
 

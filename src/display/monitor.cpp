@@ -1,7 +1,7 @@
 #include "display/monitor.h"
 
 #include "display/identify.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 

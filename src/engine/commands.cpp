@@ -6,7 +6,7 @@
 #include "engine/words.h"
 #include "exec/execute.h"
 #include "platform/dos_path.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 #include "transfer/copy.h"
 #include "transfer/delete.h"
 #include "transfer/scopy.h"

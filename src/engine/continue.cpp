@@ -2,7 +2,7 @@
 
 #include "engine/commands.h"
 #include "engine/words.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 #include "transfer/disk_label.h"
 
 namespace dosinst {

@@ -3,7 +3,7 @@
 #include "display/monitor.h"
 #include "engine/commands.h"
 #include "engine/proposals.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 

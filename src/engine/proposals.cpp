@@ -4,8 +4,8 @@
 #include <string>
 
 #include "display/monitor.h"
-#include "platform/output.h"
-#include "platform/text_file.h"
+#include "platform/streams/output.h"
+#include "platform/streams/text_file.h"
 
 namespace dosinst {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/words.h"
-#include "platform/text_file.h"
+#include "platform/streams/text_file.h"
 
 namespace dosinst {
 

@@ -5,7 +5,7 @@
 
 #include "engine/commands.h"
 #include "engine/words.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 

@@ -1,7 +1,7 @@
 #include "transfer/disk_label.h"
 
 #include "platform/dos_path.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 

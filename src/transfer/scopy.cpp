@@ -6,8 +6,8 @@
 
 #include "engine/commands.h"
 #include "engine/words.h"
-#include "platform/byte_stream.h"
-#include "platform/output.h"
+#include "platform/streams/byte_stream.h"
+#include "platform/streams/output.h"
 #include "transfer/disk_label.h"
 
 namespace dosinst {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "platform/dos_path.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 #include "vars/vars.h"
 
 namespace dosinst {

@@ -5,7 +5,7 @@
 #include "engine/commands.h"
 #include "engine/words.h"
 #include "platform/dos_path.h"
-#include "platform/output.h"
+#include "platform/streams/output.h"
 #include "vars/path_prompt.h"
 #include "vars/vars.h"
 

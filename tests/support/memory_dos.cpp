@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console_line.h"
+#include "platform/streams/console_line.h"
 #include "platform/dos_path.h"
 
 namespace dosinst::testing {

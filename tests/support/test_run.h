@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/run_state.h"
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
 
 namespace dosinst::testing {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "exec/execute.h"
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/identify.h"
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 
 namespace dosinst {
 namespace {

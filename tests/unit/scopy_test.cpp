@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/byte_stream.h"
-#include "platform/hardware.h"
+#include "platform/streams/byte_stream.h"
+#include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
 #include "transfer/delete.h"

@@ -1,4 +1,4 @@
-#include "platform/output.h"
+#include "platform/streams/output.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/host_dos.h"
+#include "platform/host/host_dos.h"
 
 #include <dirent.h>
 #include <fcntl.h>

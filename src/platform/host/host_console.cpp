@@ -1,4 +1,4 @@
-#include "platform/host_console.h"
+#include "platform/host/host_console.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/console_line.h"
+#include "platform/streams/console_line.h"
 #include "platform/dos.h"
 
 namespace dosinst {

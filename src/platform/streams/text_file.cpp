@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "platform/streams/text_file.h"
 
 namespace dosinst {
 

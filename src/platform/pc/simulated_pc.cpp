@@ -1,4 +1,4 @@
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 
 #include <utility>
 

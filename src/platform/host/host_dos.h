@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host_console.h"
+#include "platform/host/host_console.h"
 
 namespace dosinst {
 

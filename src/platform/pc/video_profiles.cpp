@@ -1,7 +1,7 @@
 // The display hardware a host run can pretend to have (`--video`).
 #include <cstring>
 
-#include "platform/hardware.h"
+#include "platform/pc/simulated_pc.h"
 
 namespace dosinst {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "platform/host_dos.h"
+#include "platform/host/host_dos.h"
 
 extern char** environ;
 
