@@ -1,6 +1,6 @@
 #include "engine/continue.h"
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/streams/output.h"
 #include "transfer/disk_label.h"
@@ -10,7 +10,7 @@ namespace dosinst {
 Outcome handle_continue(RunState& run, const char* parameters, long line) {
   auto words = split_words(parameters, 2);
   if (words.size() < 2 || words[0].size() > LABEL_FIELD_MAX || words[1].size() > SCRIPT_NAME_MAX)
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
   if (check_disk_label(run.dos, words[0]) == Outcome::exit_user) return Outcome::exit_user;
   run.lines.release();
   if (load_script(run.dos, words[1].c_str(), run.lines) != 0) {

@@ -1,7 +1,7 @@
 #include "engine/interpreter.h"
 
 #include "display/monitor.h"
-#include "engine/commands.h"
+#include "engine/command_table.h"
 #include "engine/proposals.h"
 #include "platform/streams/output.h"
 
@@ -19,9 +19,13 @@ int run_installation(RunState& run) {
 
   for (run.current_line = 0; run.current_line < run.lines.line_count(); ++run.current_line) {
     std::string parameters;
-    const int code = lookup_command(run.lines.lines[static_cast<std::size_t>(run.current_line)].text.get(),
-                                    parameters);
-    switch (run_command(run, code, parameters)) {
+    const CommandEntry* command =
+        lookup_command(run.lines.lines[static_cast<std::size_t>(run.current_line)].text.get(), parameters);
+    if (command == nullptr) {
+      say(run.dos, "\n    Line %ld : undefinite command\n", run.line_number());
+      continue;
+    }
+    switch (command->handler(run, parameters.c_str(), run.line_number())) {
       case Outcome::go_on: break;
       case Outcome::stop: return EXIT_STOPPED;
       case Outcome::exit_user: return EXIT_USER;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/command.h"
 #include "engine/script.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
@@ -15,13 +16,6 @@ namespace dosinst {
 constexpr std::size_t IO_BUFFER_SIZE = 16384;
 // The longest destination path the copy engine opens.
 constexpr std::size_t DEST_PATH_MAX = 200;
-
-// How a command line ends.
-enum class Outcome {
-  go_on,      // the next line runs
-  stop,       // the installation stops; its message has been printed
-  exit_user,  // the program ends with exit status 1
-};
 
 // Exit statuses of the program.
 constexpr int EXIT_COMPLETE = 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/dos_path.h"
 #include "platform/streams/output.h"
@@ -61,17 +61,17 @@ bool expand_at(const var_table& vars, const std::string& word, char* out, std::s
 Outcome read_exec_line(RunState& run, const char* parameters, long line, exec_line& out) {
   const char* p = parameters;
   std::string program_word;
-  if (!next_word(p, out.label) || !next_word(p, program_word)) return bad_parameters(run, line);
+  if (!next_word(p, out.label) || !next_word(p, program_word)) return bad_parameters(run.dos, line);
   const char* argument_text = skip_space(p);
   if (out.label.size() > EXEC_LABEL_MAX || program_word.size() > PROGRAM_WORD_MAX ||
       std::strlen(argument_text) > ARGUMENT_TEXT_MAX)
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
 
   const bool path_fits =
       program_word[0] == '@'
           ? expand_at(run.vars, program_word, out.program_path, sizeof out.program_path)
           : join_into(out.program_path, sizeof out.program_path, program_word.c_str(), "", "");
-  if (!path_fits) return bad_parameters(run, line);
+  if (!path_fits) return bad_parameters(run.dos, line);
   out.argv[0] = out.program_path;
 
   // Any white space separates the arguments; none of it makes an argument.
@@ -79,7 +79,7 @@ Outcome read_exec_line(RunState& run, const char* parameters, long line, exec_li
   const char* cursor = argument_text;
   std::string word;
   while (next_word(cursor, word)) {
-    if (out.argument_count == MAX_ARGUMENTS) return bad_parameters(run, line);
+    if (out.argument_count == MAX_ARGUMENTS) return bad_parameters(run.dos, line);
     bool fits = true;
     if (word[0] == '@') {
       fits = expand_at(run.vars, word, buffer, IO_BUFFER_SIZE);
@@ -95,7 +95,7 @@ Outcome read_exec_line(RunState& run, const char* parameters, long line, exec_li
     } else {
       fits = join_into(buffer, IO_BUFFER_SIZE, word.c_str(), "", "");
     }
-    if (!fits) return bad_parameters(run, line);
+    if (!fits) return bad_parameters(run.dos, line);
 
     const std::size_t length = std::strlen(buffer);
     char* copy = static_cast<char*>(argument_alloc(length + 1));
@@ -137,7 +137,7 @@ Outcome handle_execute(RunState& run, const char* parameters, long line) {
 Outcome handle_run(RunState& run, const char* parameters, long line) {
   exec_line x;
   if (const Outcome read = read_exec_line(run, parameters, line, x); read != Outcome::go_on) return read;
-  if (command_line_length(x) > COMMAND_LINE_MAX) return bad_parameters(run, line);
+  if (command_line_length(x) > COMMAND_LINE_MAX) return bad_parameters(run.dos, line);
   if (check_disk_label(run.dos, x.label) == Outcome::exit_user) return Outcome::exit_user;
   // Neither is the interpreter's.
   if (run.dos.run_interpreter(x.argv) == -1) return cannot_start(run, x, line);

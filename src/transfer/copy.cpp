@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/dos_path.h"
 #include "platform/streams/output.h"
@@ -100,12 +100,12 @@ short copy_file(RunState& run, const char* src_path, const char* dest_dir, const
 Outcome handle_copy(RunState& run, const char* parameters, long line) {
   auto words = split_words(parameters, 3);
   const bool append = words.size() == 3 && dos_upper(words[2]) == "A";
-  if (words.size() != (append ? 3u : 2u)) return bad_parameters(run, line);
+  if (words.size() != (append ? 3u : 2u)) return bad_parameters(run.dos, line);
   std::string& label = words[0];
   const std::string& name = words[1];
   const char* target = run.vars.current_target();
   if (label.size() > LABEL_FIELD_MAX || name.size() > COPY_NAME_MAX || !dest_path_fits(target, name))
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
 
   if (check_disk_label(run.dos, label) == Outcome::exit_user) return Outcome::exit_user;
   if (copy_file(run, name.c_str(), target, name.c_str(), append ? COPY_APPEND : COPY_CREATE, true) != 0) {
@@ -117,10 +117,10 @@ Outcome handle_copy(RunState& run, const char* parameters, long line) {
 
 Outcome handle_xcopy(RunState& run, const char* parameters, long line) {
   const auto words = split_words(parameters, 2);
-  if (words.size() != 1) return bad_parameters(run, line);
+  if (words.size() != 1) return bad_parameters(run.dos, line);
   const std::string& dest_name = words[0];
   const char* target = run.vars.current_target();
-  if (dest_name.size() > XCOPY_DEST_MAX || !dest_path_fits(target, dest_name)) return bad_parameters(run, line);
+  if (dest_name.size() > XCOPY_DEST_MAX || !dest_path_fits(target, dest_name)) return bad_parameters(run.dos, line);
 
   bool part_copied = false;
   std::string last_source;
@@ -128,7 +128,7 @@ Outcome handle_xcopy(RunState& run, const char* parameters, long line) {
     if (run.current_line + 1 >= run.lines.line_count()) {
       // The script ended inside the block.
       close_destination(run);
-      return bad_parameters(run, line);
+      return bad_parameters(run.dos, line);
     }
     ++run.current_line;
     const long part_line = run.line_number();
@@ -143,7 +143,7 @@ Outcome handle_xcopy(RunState& run, const char* parameters, long line) {
     }
     if (part.size() != 2 || part[0].size() > LABEL_FIELD_MAX || part[1].size() > XCOPY_SOURCE_MAX) {
       close_destination(run);
-      return bad_parameters(run, part_line);
+      return bad_parameters(run.dos, part_line);
     }
     if (check_disk_label(run.dos, part[0]) == Outcome::exit_user) {
       close_destination(run);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/streams/output.h"
 
@@ -13,7 +13,7 @@ Outcome handle_delete(RunState& run, const char* parameters, long line) {
   // The first word is the file name; further words are not looked at.
   std::string name;
   const char* rest = parameters;
-  if (!next_word(rest, name) || name.size() > DELETE_NAME_MAX) return bad_parameters(run, line);
+  if (!next_word(rest, name) || name.size() > DELETE_NAME_MAX) return bad_parameters(run.dos, line);
 
   char* path = run.io_buffer.get();
   std::snprintf(path, IO_BUFFER_SIZE, "%s\\%s", run.vars.current_target(), name.c_str());

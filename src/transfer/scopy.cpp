@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/output.h"
@@ -84,7 +84,7 @@ Outcome handle_scopy(RunState& run, const char* parameters, long line) {
   std::vector<std::string> words = split_words(parameters, 3);
   if (words.size() < 3 || words[0].size() > LABEL_FIELD_MAX || words[1].size() > SCOPY_SOURCE_MAX ||
       words[2].size() > SCOPY_DEST_NAME_MAX)
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
   std::string& label = words[0];
   const std::string& source = words[1];
   const std::string& dest_name = words[2];
@@ -93,7 +93,7 @@ Outcome handle_scopy(RunState& run, const char* parameters, long line) {
   // field too, and is checked before any disk is asked for.
   const char* target = run.vars.current_target();
   const std::string source_path = source[0] == '@' ? std::string(target) + "\\" + source.substr(1) : source;
-  if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(run, line);
+  if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(run.dos, line);
 
   if (check_disk_label(run.dos, label) == Outcome::exit_user) return Outcome::exit_user;
 

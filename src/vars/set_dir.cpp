@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands.h"
+#include "engine/command.h"
 #include "engine/words.h"
 #include "platform/dos_path.h"
 #include "platform/streams/output.h"
@@ -22,14 +22,14 @@ void append_row(var_table& vars, const install_var& row) { vars.rows[vars.count+
 }  // namespace
 
 Outcome handle_set(RunState& run, const char* parameters, int kind, long line) {
-  if (run.vars.count >= MAX_VARS) return bad_parameters(run, line);
+  if (run.vars.count >= MAX_VARS) return bad_parameters(run.dos, line);
   const char* p = parameters;
   std::string size_text, name, default_path;
-  if (!next_word(p, size_text) || !next_word(p, name) || !next_word(p, default_path)) return bad_parameters(run, line);
+  if (!next_word(p, size_text) || !next_word(p, name) || !next_word(p, default_path)) return bad_parameters(run.dos, line);
   const char* prompt = skip_space(p);
   if (*prompt == '\0' || size_text.size() > SIZE_TEXT_MAX || name.size() > VAR_NAME_MAX ||
       default_path.size() > DEFAULT_MAX)
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
 
   install_var row;
   row.kind = static_cast<std::int16_t>(kind);
@@ -39,7 +39,7 @@ Outcome handle_set(RunState& run, const char* parameters, int kind, long line) {
 
   if (default_path == "@") {
     // The first argument as it stands: no question, no check.
-    if (run.first_argument.size() > VAR_PATH_MAX) return bad_parameters(run, line);
+    if (run.first_argument.size() > VAR_PATH_MAX) return bad_parameters(run.dos, line);
     copy_field(row.path, run.first_argument);
   } else {
     if (default_path[0] == '@') {
@@ -51,7 +51,7 @@ Outcome handle_set(RunState& run, const char* parameters, int kind, long line) {
         if (default_path.size() <= DEFAULT_MAX) run.dos.set_env(name.c_str(), default_path);
       }
     }
-    if (default_path.size() > DEFAULT_MAX) return bad_parameters(run, line);
+    if (default_path.size() > DEFAULT_MAX) return bad_parameters(run.dos, line);
     if (prompt_path(run, row.path, prompt, default_path, line) == Outcome::stop) return Outcome::stop;
   }
   append_row(run.vars, row);
@@ -59,10 +59,10 @@ Outcome handle_set(RunState& run, const char* parameters, int kind, long line) {
 }
 
 Outcome handle_dir(RunState& run, const char* parameters, long line) {
-  if (run.vars.count >= MAX_VARS) return bad_parameters(run, line);
+  if (run.vars.count >= MAX_VARS) return bad_parameters(run.dos, line);
   const auto words = split_words(parameters, 2);
   if (words.size() < 2 || words[0].size() > SIZE_TEXT_MAX || words[1].size() > VAR_NAME_MAX)
-    return bad_parameters(run, line);
+    return bad_parameters(run.dos, line);
   const std::string name = dos_upper(words[1]);
 
   std::string directory;
@@ -73,7 +73,7 @@ Outcome handle_dir(RunState& run, const char* parameters, long line) {
     say(run.dos, "\n    You have to install ZAVEK first\n");
     return Outcome::stop;
   }
-  if (directory.size() > VAR_PATH_MAX) return bad_parameters(run, line);
+  if (directory.size() > VAR_PATH_MAX) return bad_parameters(run.dos, line);
 
   install_var row;
   row.kind = KIND_DIR;

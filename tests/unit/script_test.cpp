@@ -1,7 +1,7 @@
 // Loading scripts into the line table, and finding the command of a line.
 #include <gtest/gtest.h>
 
-#include "engine/commands.h"
+#include "engine/command_table.h"
 #include "engine/script.h"
 #include "support/memory_dos.h"
 
@@ -91,31 +91,41 @@ TEST(LoadScript, MissingOrUnreadableFile) {
 TEST(LookupCommand, Words) {
   struct Row {
     const char* line;
-    int code;
+    const char* keyword;  // null: no command
     const char* parameters;
   } rows[] = {
-      {"SET 1 A C:\\A Where?", 1, "1 A C:\\A Where?"},
-      {"set x", 1, "x"},
-      {"Copy D F", 0, "D F"},
-      {"  \tXCOPY  F  ", 2, "F  "},
-      {"SET_PATH", 3, ""},
-      {"SET_PATH   ", 3, ""},
-      {"driver A", 4, "A"},
-      {"EXECUTE a b", 5, "a b"},
-      {"DELETE f", 6, "f"},
-      {"SCOPY a b c", 7, "a b c"},
-      {"DIR 0 X", 8, "0 X"},
-      {"continue A b", 9, "A b"},
-      {"RUN a b", 10, "a b"},
-      {"SETX 1", -1, "1"},
-      {"END", -1, ""},
-      {"  # x", -1, "x"},
-      {"s\xc3\xa9t", -1, ""},
+      {"SET 1 A C:\\A Where?", "SET", "1 A C:\\A Where?"},
+      {"set x", "SET", "x"},
+      {"Copy D F", "COPY", "D F"},
+      {"  \tXCOPY  F  ", "XCOPY", "F  "},
+      {"SET_PATH", "SET_PATH", ""},
+      {"SET_PATH   ", "SET_PATH", ""},
+      {"driver A", "DRIVER", "A"},
+      {"EXECUTE a b", "EXECUTE", "a b"},
+      {"DELETE f", "DELETE", "f"},
+      {"SCOPY a b c", "SCOPY", "a b c"},
+      {"DIR 0 X", "DIR", "0 X"},
+      {"continue A b", "CONTINUE", "A b"},
+      {"RUN a b", "RUN", "a b"},
+      {"SETX 1", nullptr, "1"},
+      {"END", nullptr, ""},
+      {"  # x", nullptr, "x"},
+      {"s\xc3\xa9t", nullptr, ""},
   };
   for (const auto& r : rows) {
     std::string parameters = "stale";
-    EXPECT_EQ(lookup_command(r.line, parameters), r.code) << r.line;
+    const CommandEntry* found = lookup_command(r.line, parameters);
+    EXPECT_STREQ(found == nullptr ? nullptr : found->keyword, r.keyword) << r.line;
     EXPECT_EQ(parameters, r.parameters) << r.line;
+  }
+}
+
+TEST(CommandTable, KeywordsAreCapitalsThatFitTheirField) {
+  for (const CommandEntry& entry : command_table()) {
+    const std::string keyword = entry.keyword;
+    EXPECT_LE(keyword.size(), KEYWORD_MAX) << keyword;
+    EXPECT_EQ(keyword.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_"), std::string::npos) << keyword;
+    EXPECT_NE(entry.handler, nullptr) << keyword;
   }
 }
 

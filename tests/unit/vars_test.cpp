@@ -2,7 +2,6 @@
 // in-memory machine.
 #include <gtest/gtest.h>
 
-#include "engine/commands.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
 #include "vars/path_prompt.h"

@@ -1,0 +1,27 @@
+// The script commands: one table row each, keyword and handler.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "engine/command.h"
+#include "engine/run_state.h"
+
+namespace dosinst {
+
+constexpr std::size_t KEYWORD_MAX = 15;
+
+struct CommandEntry {
+  const char* keyword;  // in capitals, at most KEYWORD_MAX characters
+  Outcome (*handler)(RunState& run, const char* parameters, long line);
+};
+
+// The rows in the order they are searched.
+std::span<const CommandEntry> command_table();
+
+// The row of the line's command word (any letter case), or null.
+// `parameters` receives what follows the white space behind the command word.
+const CommandEntry* lookup_command(const char* line, std::string& parameters);
+
+}  // namespace dosinst
