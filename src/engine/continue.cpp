@@ -12,13 +12,10 @@ Outcome handle_continue(RunState& run, const char* parameters, long line) {
   if (words.size() < 2 || words[0].size() > LABEL_FIELD_MAX || words[1].size() > SCRIPT_NAME_MAX)
     return bad_parameters(run.dos, line);
   if (check_disk_label(run.dos, words[0]) == Outcome::exit_user) return Outcome::exit_user;
-  run.lines.release();
-  if (load_script(run.dos, words[1].c_str(), run.lines) != 0) {
+  if (!run.script.restart(run.dos, words[1].c_str())) {
     say(run.dos, "\n    File <%s> open error (read)\n", words[1].c_str());
     return Outcome::stop;
   }
-  // The loop moves on to index 0, the first line of the new script.
-  run.current_line = -1;
   return Outcome::go_on;
 }
 

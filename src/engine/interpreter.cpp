@@ -8,7 +8,7 @@
 namespace dosinst {
 
 int run_installation(RunState& run) {
-  if (load_script(run.dos, START_SCRIPT, run.lines) != 0) {
+  if (!run.script.restart(run.dos, START_SCRIPT)) {
     say(run.dos, "\n    File <%s> open error (read)\n", START_SCRIPT);
     return EXIT_STOPPED;
   }
@@ -17,15 +17,14 @@ int run_installation(RunState& run) {
   run.monitor_index = monitor;
   say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(monitor));
 
-  for (run.current_line = 0; run.current_line < run.lines.line_count(); ++run.current_line) {
+  while (const ScriptLine* line = run.script.next_line()) {
     std::string parameters;
-    const CommandEntry* command =
-        lookup_command(run.lines.lines[static_cast<std::size_t>(run.current_line)].text.get(), parameters);
+    const CommandEntry* command = lookup_command(line->text.get(), parameters);
     if (command == nullptr) {
-      say(run.dos, "\n    Line %ld : undefinite command\n", run.line_number());
+      say(run.dos, "\n    Line %ld : undefinite command\n", run.script.line_number());
       continue;
     }
-    switch (command->handler(run, parameters.c_str(), run.line_number())) {
+    switch (command->handler(run, parameters.c_str(), run.script.line_number())) {
       case Outcome::go_on: break;
       case Outcome::stop: return EXIT_STOPPED;
       case Outcome::exit_user: return EXIT_USER;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/command.h"
-#include "engine/script.h"
+#include "engine/script_cursor.h"
 #include "platform/dos.h"
 #include "platform/hardware.h"
 #include "vars/var_table.h"
@@ -31,8 +31,7 @@ struct RunState {
   Hardware& hardware;
   std::string first_argument;  // empty when the program got none
 
-  line_table lines;
-  long current_line = 0;  // index into `lines`
+  ScriptCursor script;
 
   var_table vars;
 
@@ -45,9 +44,6 @@ struct RunState {
   std::unique_ptr<char[]> io_buffer;
 
   bool proposal_failed = false;  // a start-up file proposal could not be written
-
-  // The 1-based number of the current line in its script file.
-  long line_number() const { return lines.lines[static_cast<std::size_t>(current_line)].line_index + 1; }
 };
 
 }  // namespace dosinst

@@ -31,12 +31,12 @@ bool is_significant_line(const char* text) {
 
 namespace {
 
-void store_line(line_table& table, const char* piece, long line_index) {
+void store_line(LineTable& table, const char* piece, long line_index) {
   if (table.lines.size() == table.lines.capacity())
     table.lines.reserve(table.lines.capacity() + LINE_TABLE_STEP);
   std::size_t length = std::strlen(piece);
   if (length > 0 && piece[length - 1] == '\n') --length;
-  script_line line;
+  ScriptLine line;
   line.text.reset(new char[length + 1]);
   std::memcpy(line.text.get(), piece, length);
   line.text[length] = '\0';
@@ -46,7 +46,7 @@ void store_line(line_table& table, const char* piece, long line_index) {
 
 }  // namespace
 
-int load_script(Dos& dos, const char* file_name, line_table& table) {
+int load_script(Dos& dos, const char* file_name, LineTable& table) {
   const int handle = dos.open_file(file_name, OpenMode::read);
   if (handle < 0) return 1;
   int result = 0;

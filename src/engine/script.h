@@ -12,22 +12,22 @@ namespace dosinst {
 constexpr std::size_t SCRIPT_LINE_MAX = 256;
 constexpr std::size_t LINE_TABLE_STEP = 20;
 
-struct script_line {
+struct ScriptLine {
   std::unique_ptr<char[]> text;  // exactly its length plus one
   long line_index = 0;           // counted from 0 over every piece read
 };
 
-struct line_table {
-  std::vector<script_line> lines;
+struct LineTable {
+  std::vector<ScriptLine> lines;
   long line_count() const { return static_cast<long>(lines.size()); }
-  void release() { lines = std::vector<script_line>(); }
+  void release() { lines = std::vector<ScriptLine>(); }
 };
 
 class TextReader;
 
 // 0 when the whole file is in `table`; 1 when it cannot be opened or memory
 // runs out. The file is closed before it returns.
-int load_script(Dos& dos, const char* file_name, line_table& table);
+int load_script(Dos& dos, const char* file_name, LineTable& table);
 // Reads up to `size` characters, the line feed included, into `buffer`
 // (size + 1 bytes, always NUL-terminated). The count read, or 0 when the
 // file ended during the read.

@@ -125,14 +125,14 @@ Outcome handle_xcopy(RunState& run, const char* parameters, long line) {
   bool part_copied = false;
   std::string last_source;
   for (;;) {
-    if (run.current_line + 1 >= run.lines.line_count()) {
+    const ScriptLine* part_text = run.script.next_line();
+    if (part_text == nullptr) {
       // The script ended inside the block.
       close_destination(run);
       return bad_parameters(run.dos, line);
     }
-    ++run.current_line;
-    const long part_line = run.line_number();
-    auto part = split_words(run.lines.lines[static_cast<std::size_t>(run.current_line)].text.get(), 2);
+    const long part_line = run.script.line_number();
+    auto part = split_words(part_text->text.get(), 2);
     if (part.size() == 1 && dos_upper(part[0]) == "END") {
       if (part_copied && !close_destination(run)) {
         say(run.dos, "\n    !!! Write error\n");

@@ -3,6 +3,7 @@
 
 #include "engine/command_table.h"
 #include "engine/script.h"
+#include "engine/script_cursor.h"
 #include "support/memory_dos.h"
 
 namespace dosinst {
@@ -19,7 +20,7 @@ struct Loaded {
 Loaded load(const std::string& bytes) {
   MemoryDos dos;
   dos.put_file("A:\\S.TXT", bytes);
-  line_table table;
+  LineTable table;
   Loaded out{load_script(dos, "s.txt", table), {}, table.lines.capacity()};
   for (const auto& l : table.lines) out.lines.emplace_back(l.line_index, l.text.get());
   EXPECT_EQ(dos.open_handles(), 0) << "the script file is closed";
@@ -81,11 +82,34 @@ TEST(LoadScript, LineNumbersDoNotWrap) {
 
 TEST(LoadScript, MissingOrUnreadableFile) {
   MemoryDos dos;
-  line_table table;
+  LineTable table;
   EXPECT_EQ(load_script(dos, "none.txt", table), 1);
   dos.put_file("A:\\S.TXT", "x\n");
   dos.fail_open.insert("A:\\S.TXT");
   EXPECT_EQ(load_script(dos, "S.TXT", table), 1);
+}
+
+TEST(ScriptCursor, RestartBeginsAtTheFirstLineAndAFailedLoadLeavesNothingToRun) {
+  MemoryDos dos;
+  dos.put_file("A:\\ONE.TXT", "# c\nA\nB\n");
+  dos.put_file("A:\\TWO.TXT", "\n\nC\n");
+  ScriptCursor cursor;
+  ASSERT_TRUE(cursor.restart(dos, "one.txt"));
+  ASSERT_NE(cursor.next_line(), nullptr);
+  EXPECT_STREQ(cursor.current().text.get(), "A");
+  EXPECT_EQ(cursor.line_number(), 2);
+  // A restart in the middle of a script: the next line is the new first one.
+  ASSERT_TRUE(cursor.restart(dos, "two.txt"));
+  const ScriptLine* line = cursor.next_line();
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line->text.get(), "C");
+  EXPECT_EQ(cursor.line_number(), 3);
+  EXPECT_EQ(cursor.next_line(), nullptr);
+  EXPECT_EQ(cursor.line_number(), 3) << "the cursor stays on the last line";
+
+  ASSERT_TRUE(cursor.restart(dos, "one.txt"));
+  EXPECT_FALSE(cursor.restart(dos, "missing.txt"));
+  EXPECT_EQ(cursor.next_line(), nullptr);
 }
 
 TEST(LookupCommand, Words) {

@@ -1,0 +1,18 @@
+#include "engine/script_cursor.h"
+
+namespace dosinst {
+
+bool ScriptCursor::restart(Dos& dos, const char* file_name) {
+  table_.release();
+  next_ = 0;
+  if (load_script(dos, file_name, table_) == 0) return true;
+  table_.release();
+  return false;
+}
+
+const ScriptLine* ScriptCursor::next_line() {
+  if (next_ >= table_.lines.size()) return nullptr;
+  return &table_.lines[next_++];
+}
+
+}  // namespace dosinst
