@@ -25,35 +25,35 @@ const char* monitor_display_name(int monitor_index) {
 
 void beep(Dos& dos) { dos.write_out("\a", 1); }
 
-int ask_ibm_compatible(RunState& run) {
-  const int row = detect_monitor(run.hardware);
+int ask_ibm_compatible(Dos& dos, Hardware& hardware) {
+  const int row = detect_monitor(hardware);
   if (row >= 0) return row;
-  say(run.dos, "  BIOS undefined\n  This computer is IBM compatible? (Y/N) >");
+  say(dos, "  BIOS undefined\n  This computer is IBM compatible? (Y/N) >");
   for (;;) {
-    run.dos.discard_input();
-    const int key = run.dos.read_key();
+    dos.discard_input();
+    const int key = dos.read_key();
     if (key == 'Y' || key == 'y') {
-      say(run.dos, "\n");
+      say(dos, "\n");
       return IBM_CONFIRMED;
     }
     if (key == 'N' || key == 'n' || key == KEY_NONE) return IBM_DENIED;
   }
 }
 
-int choose_monitor(RunState& run) {
-  const int row = ask_ibm_compatible(run);
+int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
+  const int row = ask_ibm_compatible(dos, hardware);
   if (row == IBM_DENIED) return -1;
   if (row >= 0) return row;
-  say(run.dos, "\n  Monitor: undefined\n\n  Select your monitor type:\n\n");
-  for (int i = 0; i < MONITOR_ROWS; ++i) say(run.dos, "    %x   %s\n", i, monitor_table[i].display_name);
-  say(run.dos, "    %x   %s\n", MONITOR_OTHER, "Other monitor");
-  say(run.dos, "    %x   %s\n", MONITOR_EXIT, "Exit");
-  say(run.dos, "\n  Make your choice (0 - %x) :", MONITOR_EXIT);
+  say(dos, "\n  Monitor: undefined\n\n  Select your monitor type:\n\n");
+  for (int i = 0; i < MONITOR_ROWS; ++i) say(dos, "    %x   %s\n", i, monitor_table[i].display_name);
+  say(dos, "    %x   %s\n", MONITOR_OTHER, "Other monitor");
+  say(dos, "    %x   %s\n", MONITOR_EXIT, "Exit");
+  say(dos, "\n  Make your choice (0 - %x) :", MONITOR_EXIT);
   int key;
   int value;
   for (;;) {
-    run.dos.discard_input();
-    key = run.dos.read_key();
+    dos.discard_input();
+    key = dos.read_key();
     if (key == KEY_NONE) return -1;
     if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     if (key >= '0' && key <= '9') {
@@ -64,12 +64,12 @@ int choose_monitor(RunState& run) {
       value = key - 'A' + 10;
       break;
     }
-    beep(run.dos);
+    beep(dos);
   }
   const char echo = static_cast<char>(key);
-  run.dos.write_out(&echo, 1);
+  dos.write_out(&echo, 1);
   if (value == MONITOR_EXIT) return -1;
-  if (value == MONITOR_OTHER) run.driver_enabled = false;
+  if (value == MONITOR_OTHER) display.driver_enabled = false;
   return value;
 }
 

@@ -1,7 +1,8 @@
 // The monitor table and the user's confirmation or choice of monitor.
 #pragma once
 
-#include "engine/run_state.h"
+#include "platform/dos.h"
+#include "platform/hardware.h"
 
 namespace dosinst {
 
@@ -16,14 +17,21 @@ struct monitor_entry {
 
 extern const monitor_entry monitor_table[MONITOR_ROWS];
 
+// The monitor chosen at start and what DRIVER did with it.
+struct DisplayChoice {
+  int monitor_index = 0;        // a monitor_table row, or MONITOR_OTHER
+  bool driver_enabled = true;   // cleared by the choice "Other monitor"
+  bool driver_installed = false;
+};
+
 // Result of ask_ibm_compatible besides a row.
 constexpr int IBM_CONFIRMED = -1;
 constexpr int IBM_DENIED = -2;
 
 // The row found, or the user's choice 0..11; -1 when the program is to end
-// with exit status 1. Clears run.driver_enabled on "Other monitor".
-int choose_monitor(RunState& run);
-int ask_ibm_compatible(RunState& run);
+// with exit status 1. Clears display.driver_enabled on "Other monitor".
+int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display);
+int ask_ibm_compatible(Dos& dos, Hardware& hardware);
 void beep(Dos& dos);
 // The name the monitor line shows for a choice 0..11.
 const char* monitor_display_name(int monitor_index);

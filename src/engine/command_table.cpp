@@ -14,18 +14,31 @@ namespace dosinst {
 
 namespace {
 
+// Each row hands its handler the parts of the run that the command uses.
 constexpr CommandEntry COMMANDS[] = {
-    {"SET", [](RunState& run, const char* p, long line) { return handle_set(run, p, KIND_SET, line); }},
-    {"COPY", handle_copy},
-    {"XCOPY", handle_xcopy},
-    {"SET_PATH", [](RunState& run, const char* p, long line) { return handle_set(run, p, KIND_SET_PATH, line); }},
-    {"DRIVER", handle_driver},
-    {"EXECUTE", handle_execute},
-    {"DELETE", handle_delete},
-    {"SCOPY", handle_scopy},
-    {"DIR", handle_dir},
-    {"CONTINUE", handle_continue},
-    {"RUN", handle_run},
+    {"SET",
+     [](RunState& run, const char* p, long line) {
+       return handle_set(run.dos, run.vars, run.first_argument, p, KIND_SET, line);
+     }},
+    {"COPY", [](RunState& run, const char* p, long line) { return handle_copy(run.dos, run.copy, run.vars, p, line); }},
+    {"XCOPY",
+     [](RunState& run, const char* p, long line) {
+       return handle_xcopy(run.dos, run.copy, run.vars, run.script, p, line);
+     }},
+    {"SET_PATH",
+     [](RunState& run, const char* p, long line) {
+       return handle_set(run.dos, run.vars, run.first_argument, p, KIND_SET_PATH, line);
+     }},
+    {"DRIVER",
+     [](RunState& run, const char* p, long line) {
+       return handle_driver(run.dos, run.copy, run.vars, run.display, p, line);
+     }},
+    {"EXECUTE", [](RunState& run, const char* p, long line) { return handle_execute(run.dos, run.vars, p, line); }},
+    {"DELETE", [](RunState& run, const char* p, long line) { return handle_delete(run.dos, run.vars, p, line); }},
+    {"SCOPY", [](RunState& run, const char* p, long line) { return handle_scopy(run.dos, run.vars, p, line); }},
+    {"DIR", [](RunState& run, const char* p, long line) { return handle_dir(run.dos, run.vars, p, line); }},
+    {"CONTINUE", [](RunState& run, const char* p, long line) { return handle_continue(run.dos, run.script, p, line); }},
+    {"RUN", [](RunState& run, const char* p, long line) { return handle_run(run.dos, run.vars, p, line); }},
 };
 
 }  // namespace

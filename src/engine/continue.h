@@ -1,12 +1,14 @@
 // CONTINUE: chaining to the next script file on another disk.
 #pragma once
 
-#include "engine/run_state.h"
+#include "engine/command.h"
+#include "engine/script_cursor.h"
 
 namespace dosinst {
 
 constexpr std::size_t SCRIPT_NAME_MAX = 99;
 
-Outcome handle_continue(RunState& run, const char* parameters, long line);
+// Puts the named script in the place of the running one.
+Outcome handle_continue(Dos& dos, ScriptCursor& script, const char* parameters, long line);
 
 }  // namespace dosinst

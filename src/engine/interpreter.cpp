@@ -12,9 +12,9 @@ int run_installation(RunState& run) {
     say(run.dos, "\n    File <%s> open error (read)\n", START_SCRIPT);
     return EXIT_STOPPED;
   }
-  const int monitor = choose_monitor(run);
+  const int monitor = choose_monitor(run.dos, run.hardware, run.display);
   if (monitor < 0) return EXIT_USER;
-  run.monitor_index = monitor;
+  run.display.monitor_index = monitor;
   say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(monitor));
 
   while (const ScriptLine* line = run.script.next_line()) {
@@ -30,9 +30,9 @@ int run_installation(RunState& run) {
       case Outcome::exit_user: return EXIT_USER;
     }
   }
-  write_config_proposals(run);
+  const bool proposals_written = write_config_proposals(run.dos, run.vars, run.display);
   say(run.dos, "\n\n\n       Instalation complete\n");
-  return run.proposal_failed ? EXIT_STOPPED : EXIT_COMPLETE;
+  return proposals_written ? EXIT_COMPLETE : EXIT_STOPPED;
 }
 
 }  // namespace dosinst

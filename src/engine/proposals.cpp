@@ -17,62 +17,53 @@ constexpr std::size_t PROPOSAL_TEXT_MAX = 255;
 
 const char CONFIG_TEXT[] = "\nBUFFERS = 15\nFILES = 25\n";
 
-void report_unwritten(RunState& run, const char* directory, const char* file) {
-  say(run.dos, "\n    File <%s\\%s> open error (write)\n", directory, file);
-  run.proposal_failed = true;
+bool report_unwritten(Dos& dos, const char* directory, const char* file) {
+  say(dos, "\n    File <%s\\%s> open error (write)\n", directory, file);
+  return false;
 }
 
-// Replaces `directory`\`file` with `text` in DOS text form; a file that
-// cannot be created or fully written is reported.
-void write_proposal(RunState& run, const char* directory, const char* file, const std::string& text) {
-  if (std::strlen(directory) + 1 + std::strlen(file) > PROPOSAL_TEXT_MAX) {
-    report_unwritten(run, directory, file);
-    return;
-  }
+// Replaces `directory`\`file` with `text` in DOS text form; false, once
+// reported, for a file that cannot be created or fully written.
+bool write_proposal(Dos& dos, const char* directory, const char* file, const std::string& text) {
+  if (std::strlen(directory) + 1 + std::strlen(file) > PROPOSAL_TEXT_MAX) return report_unwritten(dos, directory, file);
   const std::string name = std::string(directory) + "\\" + file;
-  Dos& dos = run.dos;
   const int handle = dos.open_file(name.c_str(), OpenMode::write_create);
-  if (handle < 0) {
-    report_unwritten(run, directory, file);
-    return;
-  }
+  if (handle < 0) return report_unwritten(dos, directory, file);
   bool written = dos.truncate_file(handle) && write_text(dos, handle, text);
   written = dos.close_file(handle) && written;
-  if (!written) report_unwritten(run, directory, file);
+  return written || report_unwritten(dos, directory, file);
 }
 
 }  // namespace
 
-void write_config_proposals(RunState& run) {
-  const var_table& vars = run.vars;
+bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
   int settings = 0;
   for (int i = 0; i < vars.count; ++i)
     if (vars.rows[i].kind == KIND_SET || vars.rows[i].kind == KIND_SET_PATH) ++settings;
-  if (settings == 0) return;
+  if (settings == 0) return true;
   const char* directory = vars.install_directory();
 
-  write_proposal(run, directory, "config.new", CONFIG_TEXT);
+  const bool config_written = write_proposal(dos, directory, "config.new", CONFIG_TEXT);
 
   std::string autoexec;
-  if (run.driver_installed && run.monitor_index >= 0 && run.monitor_index < MONITOR_ROWS)
-    autoexec = "\n" + std::string(directory) + "\\" + monitor_table[run.monitor_index].driver_file + "\n";
+  if (display.driver_installed && display.monitor_index >= 0 && display.monitor_index < MONITOR_ROWS)
+    autoexec = "\n" + std::string(directory) + "\\" + monitor_table[display.monitor_index].driver_file + "\n";
   std::string path_line = "PATH=";
   std::string value;
-  if (run.dos.get_env("PATH", value)) {
+  if (dos.get_env("PATH", value)) {
     path_line += value;
     if (path_line.back() != ';') path_line += ';';
   }
   for (int i = 0; i < vars.count; ++i) {
-    const install_var& row = vars.rows[i];
+    const InstallVar& row = vars.rows[i];
     if (row.kind != KIND_SET && row.kind != KIND_SET_PATH) continue;
     if (row.kind == KIND_SET_PATH) path_line += std::string(row.path) + ";";
     autoexec += "set " + std::string(row.name) + "=" + row.path + "\n";
   }
-  if (path_line.size() > PROPOSAL_TEXT_MAX) {
-    report_unwritten(run, directory, "autoexec.new");
-    return;
-  }
-  write_proposal(run, directory, "autoexec.new", autoexec + path_line + "\n");
+  const bool autoexec_written = path_line.size() > PROPOSAL_TEXT_MAX
+                                    ? report_unwritten(dos, directory, "autoexec.new")
+                                    : write_proposal(dos, directory, "autoexec.new", autoexec + path_line + "\n");
+  return config_written && autoexec_written;
 }
 
 }  // namespace dosinst

@@ -1,12 +1,14 @@
 // The proposals for the DOS start-up files, written at the end of a run.
 #pragma once
 
-#include "engine/run_state.h"
+#include "display/monitor.h"
+#include "platform/dos.h"
+#include "vars/var_table.h"
 
 namespace dosinst {
 
-// Writes config.new and autoexec.new into the install directory; sets
-// run.proposal_failed when one could not be written.
-void write_config_proposals(RunState& run);
+// Writes config.new and autoexec.new into the install directory; false when
+// one of them could not be written (it has been reported).
+bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display);
 
 }  // namespace dosinst

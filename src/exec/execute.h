@@ -3,7 +3,8 @@
 
 #include <cstddef>
 
-#include "engine/run_state.h"
+#include "engine/command.h"
+#include "vars/var_table.h"
 
 namespace dosinst {
 
@@ -18,8 +19,8 @@ constexpr std::size_t COMMAND_LINE_MAX = 255;
 constexpr int ARGUMENT_VECTOR_SIZE = 12;
 constexpr int MAX_ARGUMENTS = ARGUMENT_VECTOR_SIZE - 2;
 
-Outcome handle_execute(RunState& run, const char* parameters, long line);
-Outcome handle_run(RunState& run, const char* parameters, long line);
+Outcome handle_execute(Dos& dos, const VarTable& vars, const char* parameters, long line);
+Outcome handle_run(Dos& dos, const VarTable& vars, const char* parameters, long line);
 
 // Where the copies of the arguments come from: null when no memory can be
 // had. std::malloc unless replaced (the tests stage an exhausted heap).

@@ -1,6 +1,5 @@
 #include "transfer/delete.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/command.h"
@@ -9,17 +8,16 @@
 
 namespace dosinst {
 
-Outcome handle_delete(RunState& run, const char* parameters, long line) {
+Outcome handle_delete(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   // The first word is the file name; further words are not looked at.
   std::string name;
   const char* rest = parameters;
-  if (!next_word(rest, name) || name.size() > DELETE_NAME_MAX) return bad_parameters(run.dos, line);
+  if (!next_word(rest, name) || name.size() > DELETE_NAME_MAX) return bad_parameters(dos, line);
 
-  char* path = run.io_buffer.get();
-  std::snprintf(path, IO_BUFFER_SIZE, "%s\\%s", run.vars.current_target(), name.c_str());
-  say(run.dos, "\n    Remove file <%s>\n", path);
-  if (!run.dos.delete_file(path)) {
-    say(run.dos, "\n    Line %ld : error of remove file <%s>\n", line, path);
+  const std::string path = std::string(vars.current_target()) + "\\" + name;
+  say(dos, "\n    Remove file <%s>\n", path.c_str());
+  if (!dos.delete_file(path.c_str())) {
+    say(dos, "\n    Line %ld : error of remove file <%s>\n", line, path.c_str());
     return Outcome::stop;
   }
   return Outcome::go_on;

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/run_state.h"
+#include "engine/command.h"
+#include "platform/dos.h"
 
 namespace dosinst {
 

@@ -1,6 +1,5 @@
 #include "transfer/scopy.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,66 +41,64 @@ void unpack_records(ByteStream& source, ByteStream& dest) {
 
 }  // namespace
 
-int unpack_file(RunState& run, const char* target, const char* source_path, const char* dest_name) {
-  char* dest_path = run.io_buffer.get();
-  const int length = std::snprintf(dest_path, IO_BUFFER_SIZE, "%s\\%s", target, dest_name);
-  if (length < 0 || static_cast<std::size_t>(length) >= IO_BUFFER_SIZE) return 1;
+int unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name) {
+  const std::string dest_path = std::string(target) + "\\" + dest_name;
 
   // The destination is opened first; a source that cannot be opened then
   // leaves a new destination behind empty and an old one as it was.
-  ByteStream dest(run.dos);
-  if (!dest.open(dest_path, OpenMode::write_create)) return 1;
-  ByteStream source(run.dos);
+  ByteStream dest(dos);
+  if (!dest.open(dest_path.c_str(), OpenMode::write_create)) return 1;
+  ByteStream source(dos);
   if (!source.open(source_path, OpenMode::read)) return 1;
 
   // Cutting a destination that is the source would lose the packed data.
-  if (run.dos.same_file(dest.handle(), source.handle())) {
-    say(run.dos, "\n    File <%s> open error (write)\n", dest_path);
+  if (dos.same_file(dest.handle(), source.handle())) {
+    say(dos, "\n    File <%s> open error (write)\n", dest_path.c_str());
     return 1;
   }
   const bool cut = dest.truncate();
-  say(run.dos, "Copy %s -> %s ... ", source_path, dest_path);
+  say(dos, "Copy %s -> %s ... ", source_path, dest_path.c_str());
   if (!cut) {
     // Old content would be left behind the unpacked bytes.
-    say(run.dos, "\n    !!! Write error\n");
+    say(dos, "\n    !!! Write error\n");
     return 1;
   }
 
   unpack_records(source, dest);
   if (source.read_failed()) {
-    say(run.dos, "\n    File <%s> read error\n", source_path);
+    say(dos, "\n    File <%s> read error\n", source_path);
     return 1;  // the destination keeps what was unpacked before the failure
   }
   source.close();
   if (dest.write_failed() || !dest.close()) {
-    say(run.dos, "\n    !!! Write error\n");
+    say(dos, "\n    !!! Write error\n");
     return 1;
   }
   return 0;
 }
 
-Outcome handle_scopy(RunState& run, const char* parameters, long line) {
+Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   std::vector<std::string> words = split_words(parameters, 3);
   if (words.size() < 3 || words[0].size() > LABEL_FIELD_MAX || words[1].size() > SCOPY_SOURCE_MAX ||
       words[2].size() > SCOPY_DEST_NAME_MAX)
-    return bad_parameters(run.dos, line);
+    return bad_parameters(dos, line);
   std::string& label = words[0];
   const std::string& source = words[1];
   const std::string& dest_name = words[2];
 
   // "@" names a file in the current target. The expanded path must fit its
   // field too, and is checked before any disk is asked for.
-  const char* target = run.vars.current_target();
+  const char* target = vars.current_target();
   const std::string source_path = source[0] == '@' ? std::string(target) + "\\" + source.substr(1) : source;
-  if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(run.dos, line);
+  if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(dos, line);
 
-  if (check_disk_label(run.dos, label) == Outcome::exit_user) return Outcome::exit_user;
+  if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
-  if (unpack_file(run, target, source_path.c_str(), dest_name.c_str()) != 0) {
-    say(run.dos, "\n    Copy error %s -> %s\\%s\n", source_path.c_str(), target, dest_name.c_str());
+  if (unpack_file(dos, target, source_path.c_str(), dest_name.c_str()) != 0) {
+    say(dos, "\n    Copy error %s -> %s\\%s\n", source_path.c_str(), target, dest_name.c_str());
     return Outcome::stop;
   }
-  say(run.dos, "complete\n");
+  say(dos, "complete\n");
   return Outcome::go_on;
 }
 

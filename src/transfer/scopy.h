@@ -3,20 +3,20 @@
 
 #include <cstddef>
 
-#include "engine/run_state.h"
+#include "engine/command.h"
+#include "vars/var_table.h"
 
 namespace dosinst {
 
 constexpr std::size_t SCOPY_SOURCE_MAX = 99;     // the source, also with "@" expanded
 constexpr std::size_t SCOPY_DEST_NAME_MAX = 19;  // the destination name
 
-Outcome handle_scopy(RunState& run, const char* parameters, long line);
+Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line);
 
-// Unpacks `source_path` into `target`\`dest_name`; the destination path is
-// built in the run's io_buffer. Returns 0 when the source has been unpacked
+// Unpacks `source_path` into `target`\`dest_name`. Returns 0 when the source has been unpacked
 // to its end, 1 when it has not: a file that cannot be opened (nothing is
 // printed), or a destination that is the source itself, a failed write or a
 // failed read (each reported).
-int unpack_file(RunState& run, const char* target, const char* source_path, const char* dest_name);
+int unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name);
 
 }  // namespace dosinst

@@ -58,9 +58,8 @@ bool check_path(Dos& dos, const std::string& answer) {
   }
 }
 
-Outcome prompt_path(RunState& run, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
+Outcome prompt_path(Dos& dos, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
                     const std::string& default_path, long line) {
-  Dos& dos = run.dos;
   destination[0] = '\0';
   std::string refused;
   for (;;) {

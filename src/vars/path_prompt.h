@@ -3,14 +3,16 @@
 
 #include <string>
 
-#include "engine/run_state.h"
+#include "engine/command.h"
+#include "platform/dos.h"
+#include "vars/var_table.h"
 
 namespace dosinst {
 
 // Asks with `prompt` (its "%s" shows `default_path`) until an answer is
 // accepted, and leaves it in `destination` (a path field). Stops the
 // installation when the input has ended on a refused answer.
-Outcome prompt_path(RunState& run, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
+Outcome prompt_path(Dos& dos, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
                     const std::string& default_path, long line);
 
 // Whether `answer` names a usable directory on another drive than the

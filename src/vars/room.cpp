@@ -35,11 +35,11 @@ std::int64_t free_bytes(Dos& dos, int drive) {
   return static_cast<std::int64_t>(bytes > largest ? largest : bytes);
 }
 
-Outcome check_room(RunState& run, const char* path, std::int64_t required, long line) {
+Outcome check_room(Dos& dos, const char* path, std::int64_t required, long line) {
   const int drive = static_cast<unsigned char>(dos_upper(path[0])) - 64;
-  const std::int64_t free = free_bytes(run.dos, drive);
+  const std::int64_t free = free_bytes(dos, drive);
   if (free > required) return Outcome::go_on;
-  say(run.dos,
+  say(dos,
       "\n    Line %ld : there isn't enough room on disk\n              available %lld bytes; Neaded %lld bytes\n",
       line, static_cast<long long>(free), static_cast<long long>(required));
   return Outcome::stop;

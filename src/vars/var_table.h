@@ -12,14 +12,14 @@ constexpr int KIND_DIR = 3;
 constexpr std::size_t VAR_NAME_MAX = 9;
 constexpr std::size_t VAR_PATH_MAX = 255;
 
-struct install_var {
+struct InstallVar {
   std::int16_t kind = 0;
   char name[VAR_NAME_MAX + 1] = {};
   char path[VAR_PATH_MAX + 1] = {};
 };
 
-struct var_table {
-  install_var rows[MAX_VARS] = {};
+struct VarTable {
+  InstallVar rows[MAX_VARS] = {};
   int count = 0;
 
   // The path of the newest row; the empty text before any definition.
@@ -29,7 +29,7 @@ struct var_table {
 };
 
 // Row index, or -1: the oldest / the newest row whose name is `name`.
-int find_first_var(const var_table& table, const char* name);
-int find_latest_var(const var_table& table, const char* name);
+int find_first_var(const VarTable& table, const char* name);
+int find_latest_var(const VarTable& table, const char* name);
 
 }  // namespace dosinst

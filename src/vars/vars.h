@@ -3,15 +3,22 @@
 
 #include <cstdint>
 
-#include "engine/run_state.h"
+#include <string>
+
+#include "engine/command.h"
+#include "platform/dos.h"
+#include "vars/var_table.h"
 
 namespace dosinst {
 
 constexpr std::size_t SIZE_TEXT_MAX = 19;
 constexpr std::size_t DEFAULT_MAX = 99;
 
-Outcome handle_set(RunState& run, const char* parameters, int kind, long line);
-Outcome handle_dir(RunState& run, const char* parameters, long line);
+// SET (kind KIND_SET) and SET_PATH (KIND_SET_PATH); "@" stands for
+// `first_argument`, the program's first command-line argument.
+Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, int kind,
+                   long line);
+Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line);
 
 // The decimal value of a size text: an optional sign, then digits up to the
 // first other character; 0 when it does not start that way. Values beyond
@@ -24,6 +31,6 @@ std::int64_t free_bytes(Dos& dos, int drive);
 
 // go_on when the drive of `path` has more than `required` free bytes;
 // otherwise the room message and stop.
-Outcome check_room(RunState& run, const char* path, std::int64_t required, long line);
+Outcome check_room(Dos& dos, const char* path, std::int64_t required, long line);
 
 }  // namespace dosinst

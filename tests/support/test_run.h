@@ -2,9 +2,12 @@
 // unit tests of the commands.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
+#include "engine/command_table.h"
 #include "engine/run_state.h"
 #include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
@@ -25,10 +28,19 @@ struct TestRun {
     dos.put_dir("C:\\APP");
   }
 
+  // Runs the command `keyword` through its table row, as the script line
+  // numbered `line` with `parameters`.
+  Outcome command(const std::string& keyword, const std::string& parameters, long line) {
+    for (const CommandEntry& entry : command_table())
+      if (keyword == entry.keyword) return entry.handler(run, parameters.c_str(), line);
+    ADD_FAILURE() << "no command " << keyword;
+    return Outcome::stop;
+  }
+
   // Appends a row to the variable table, as a definition would; the newest
   // row is the current target.
   void define(const char* name, const std::string& path, int kind = KIND_DIR) {
-    install_var& row = run.vars.rows[run.vars.count++];
+    InstallVar& row = run.vars.rows[run.vars.count++];
     row.kind = static_cast<std::int16_t>(kind);
     std::snprintf(row.name, sizeof row.name, "%s", name);
     std::snprintf(row.path, sizeof row.path, "%s", path.c_str());

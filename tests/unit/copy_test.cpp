@@ -59,7 +59,7 @@ std::string bytes(std::size_t size, unsigned seed = 1) {
 
 const char COMPLETE[] = "\n\n\n       Instalation complete\n";
 
-TEST(CopyFile, WholeBlocksThroughTheOneBufferAndNoReadAfterAShortOne) {
+TEST(CopyFile, WholeBlocksAndNoReadAfterAShortOne) {
   struct Row {
     std::size_t size;
     std::size_t reads;  // a whole multiple of the block ends with one read that returns 0
@@ -69,16 +69,13 @@ TEST(CopyFile, WholeBlocksThroughTheOneBufferAndNoReadAfterAShortOne) {
     const std::string data = bytes(r.size);
     m.dos.put_file("A:\\F.BIN", data);
     m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
-    ASSERT_EQ(copy_file(m.run, "F.BIN", "C:\\APP", "F.BIN", COPY_CREATE, true), 0) << r.size;
+    ASSERT_EQ(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", COPY_CREATE, true), 0) << r.size;
     EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size << ": exactly the source, no older tail";
     ASSERT_EQ(m.dos.reads.size(), r.reads) << r.size;
-    for (const auto& read : m.dos.reads) {
-      EXPECT_EQ(read.buffer, m.run.io_buffer.get());
-      EXPECT_EQ(read.asked, IO_BUFFER_SIZE);
-    }
+    for (const auto& read : m.dos.reads) EXPECT_EQ(read.asked, IO_BUFFER_SIZE);
     EXPECT_EQ(m.dos.output, "Copy F.BIN -> C:\\APP\\F.BIN ... complete\n");
     EXPECT_EQ(m.dos.open_handles(), 0);
-    EXPECT_EQ(m.run.dest_handle, -1);
+    EXPECT_EQ(m.run.copy.dest_handle, -1);
   }
 }
 
@@ -112,7 +109,7 @@ TEST(CopyFile, OpenOrderAndWhatEachFailureLeaves) {
     Machine m;
     if (r.source) m.dos.put_file("A:\\S", "new");
     if (r.dest_before) m.dos.put_file("C:\\APP\\S", r.dest_before);
-    const short result = copy_file(m.run, "S", r.dest_dir, "S", r.mode, true);
+    const short result = copy_file(m.dos, m.run.copy, "S", r.dest_dir, "S", r.mode, true);
     EXPECT_EQ(result, r.result) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
     const auto after = m.dos.file("C:\\APP\\S");
@@ -156,7 +153,7 @@ TEST(CopyFile, DataThatDoesNotReachTheDisk) {
     if (r.fail_read_after >= 0) m.dos.fail_read_after["A:\\APP.EXE"] = r.fail_read_after;
     if (r.fail_close) m.dos.fail_close.insert("C:\\APP\\APP.EXE");
     const bool fails = r.output != "Copy APP.EXE -> C:\\APP\\APP.EXE ... complete\n";
-    EXPECT_EQ(handle_copy(m.run, "DISK1 APP.EXE", 4), fails ? Outcome::stop : Outcome::go_on) << r.what;
+    EXPECT_EQ(m.command("COPY", "DISK1 APP.EXE", 4), fails ? Outcome::stop : Outcome::go_on) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
     EXPECT_EQ(m.dos.file("C:\\APP\\APP.EXE"), data.substr(0, r.kept)) << r.what << ": what was written stays";
     EXPECT_EQ(m.dos.open_handles(), 0) << r.what;
@@ -172,7 +169,7 @@ TEST(CopyFile, SourceThatIsTheDestinationIsNeverCut) {
   for (const auto& r : rows) {
     Machine m;
     m.dos.put_file("A:\\README", "the disk's own file");
-    EXPECT_EQ(handle_copy(m.run, r.parameters, 2), Outcome::stop) << r.parameters;
+    EXPECT_EQ(m.command("COPY", r.parameters, 2), Outcome::stop) << r.parameters;
     const std::string name = r.name;
     EXPECT_EQ(m.dos.output,
               "\n    File <\\" + name + "> open error (write)\n\n    Copy error " + name + " -> \\" + name + "\n")
@@ -202,7 +199,7 @@ TEST(Copy, FieldsAndWordCounts) {
     m.define("APP", "C:\\APP");
     m.dos.input = "\x1b";  // a disk prompt would end the program
     m.dos.fail_open.insert("A:\\F");
-    const Outcome outcome = handle_copy(m.run, r.parameters.c_str(), 6);
+    const Outcome outcome = m.command("COPY", r.parameters, 6);
     if (r.accepted) {
       EXPECT_EQ(outcome, Outcome::stop) << r.parameters;
       EXPECT_EQ(m.dos.output.find("parametrs"), std::string::npos) << r.parameters;
@@ -220,7 +217,7 @@ TEST(Copy, DestinationPathOverTwoHundredIsRefusedBeforeTheDisk) {
     m.define("LONG", dir.c_str());
     m.dos.input = "\x1b";
     const std::string parameters = "WRONGDISK " + std::string(name_length, 'n');
-    EXPECT_EQ(handle_copy(m.run, parameters.c_str(), 3), name_length == 6 ? Outcome::exit_user : Outcome::stop);
+    EXPECT_EQ(m.command("COPY", parameters, 3), name_length == 6 ? Outcome::exit_user : Outcome::stop);
     if (name_length == 7) EXPECT_EQ(m.dos.output, "\n    Line 3 : command parametrs are not valid\n");
     else EXPECT_EQ(m.dos.output, "\nInsert floppy disk \"WRONGDISK\" and press Enter (Esc - exit)\n");
   }
@@ -319,11 +316,11 @@ TEST(Driver, LongInstallDirectoryIsAFailedCopy) {
   const std::string dir = "C:\\" + std::string(200, 'd');
   m.define("LONG", dir.c_str(), KIND_SET);
   m.dos.put_file("A:\\ravix.com", "driver");
-  m.run.monitor_index = 1;
-  EXPECT_EQ(handle_driver(m.run, "DISK1", 5), Outcome::exit_user);
+  m.run.display.monitor_index = 1;
+  EXPECT_EQ(m.command("DRIVER", "DISK1", 5), Outcome::exit_user);
   EXPECT_EQ(m.dos.output, "\n    File <" + dir + "\\ravix.com> open error (write)\n\n    Copy error ravix.com -> " + dir +
                               "\\ravix.com\n");
-  EXPECT_TRUE(m.run.driver_installed);
+  EXPECT_TRUE(m.run.display.driver_installed);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using Args = std::vector<std::string>;
 
 struct Exec : ::testing::Test, testing::TestRun<> {
   Exec() { dos.add_disk({"DISK1"}); }
-  Outcome execute(const std::string& parameters) { return handle_execute(run, parameters.c_str(), 7); }
-  Outcome run_line(const std::string& parameters) { return handle_run(run, parameters.c_str(), 7); }
+  Outcome execute(const std::string& parameters) { return command("EXECUTE", parameters, 7); }
+  Outcome run_line(const std::string& parameters) { return command("RUN", parameters, 7); }
 };
 
 TEST_F(Exec, ArgumentVectorFromTheLine) {
@@ -92,9 +92,9 @@ TEST_F(Exec, RefusalsComeBeforeTheDiskCheck) {
       {"# name over the name field", "OTHER p #appappapp1", "\n    Line 7 : name <APPAPPAPP1> not present\n"},
   };
   for (const auto& r : rows) {
-    for (auto handler : {&handle_execute, &handle_run}) {
+    for (const char* keyword : {"EXECUTE", "RUN"}) {
       dos.output.clear();
-      EXPECT_EQ(handler(run, r.parameters.c_str(), 7), Outcome::stop) << r.what;
+      EXPECT_EQ(command(keyword, r.parameters, 7), Outcome::stop) << r.what;
       EXPECT_EQ(dos.output, r.message) << r.what;
     }
   }

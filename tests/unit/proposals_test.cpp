@@ -21,6 +21,7 @@ struct Machine : testing::TestRun<> {
     dos.put_dir(install_dir);
     define("APP", install_dir, KIND_SET);
   }
+  bool propose() { return write_config_proposals(dos, run.vars, run.display); }
   std::optional<std::string> file(const std::string& dir, const char* name) { return dos.file(dir + "\\" + name); }
 };
 
@@ -30,10 +31,9 @@ TEST(Proposals, ReplacesOlderFilesWhole) {
   Machine m;
   m.dos.put_file("C:\\APP\\config.new", std::string(500, 'x'));
   m.dos.put_file("C:\\APP\\AUTOEXEC.NEW", std::string(500, 'y'));
-  write_config_proposals(m.run);
+  EXPECT_TRUE(m.propose());
   EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG);
   EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "set APP=C:\\APP\r\nPATH=\r\n");
-  EXPECT_FALSE(m.run.proposal_failed);
   EXPECT_EQ(m.dos.output, "");
   EXPECT_EQ(m.dos.open_handles(), 0);
 }
@@ -64,11 +64,10 @@ TEST(Proposals, AFileThatCannotBeWrittenIsReportedAndTheOtherIsStillWritten) {
     if (r.fail_open) m.dos.fail_open.insert(r.fail_open);
     if (r.fail_close) m.dos.fail_close.insert(r.fail_close);
     m.dos.drive_volume('C').room = r.room;
-    write_config_proposals(m.run);
+    EXPECT_FALSE(m.propose()) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
     EXPECT_EQ(m.file("C:\\APP", "config.new"), r.config) << r.what;
     EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), r.autoexec) << r.what;
-    EXPECT_TRUE(m.run.proposal_failed) << r.what;
     EXPECT_EQ(m.dos.open_handles(), 0) << r.what;
   }
 }
@@ -78,16 +77,15 @@ TEST(Proposals, NothingIsCutThatWouldExceed255Characters) {
     // "\config.new" fits after 244 characters, "\autoexec.new" does not.
     const std::string dir = "C:\\" + std::string(241, 'd');
     Machine m(dir);
-    write_config_proposals(m.run);
+    EXPECT_FALSE(m.propose());
     EXPECT_EQ(m.dos.output, unwritten(dir + "\\autoexec.new"));
     EXPECT_EQ(m.file(dir, "config.new"), CONFIG);
     EXPECT_FALSE(m.file(dir, "autoexec.new"));
-    EXPECT_TRUE(m.run.proposal_failed);
   }
   {
     const std::string dir = "C:\\" + std::string(242, 'd');
     Machine m(dir);
-    write_config_proposals(m.run);
+    EXPECT_FALSE(m.propose());
     EXPECT_EQ(m.dos.output, unwritten(dir + "\\config.new") + unwritten(dir + "\\autoexec.new"));
     EXPECT_FALSE(m.file(dir, "config.new"));
   }
@@ -95,15 +93,15 @@ TEST(Proposals, NothingIsCutThatWouldExceed255Characters) {
   for (std::size_t length : {249u, 250u}) {
     Machine m;
     m.dos.env["PATH"] = std::string(length, 'p');
-    write_config_proposals(m.run);
+    const bool written = m.propose();
     EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG) << length;
     if (length == 249) {
       EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "set APP=C:\\APP\r\nPATH=" + std::string(249, 'p') + ";\r\n");
-      EXPECT_FALSE(m.run.proposal_failed);
+      EXPECT_TRUE(written);
     } else {
       EXPECT_EQ(m.dos.output, unwritten("C:\\APP\\autoexec.new"));
       EXPECT_FALSE(m.file("C:\\APP", "autoexec.new")) << "not created at all";
-      EXPECT_TRUE(m.run.proposal_failed);
+      EXPECT_FALSE(written);
     }
   }
 }

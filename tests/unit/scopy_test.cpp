@@ -19,8 +19,8 @@ using testing::MemoryDos;
 struct Machine : testing::TestRun<> {
   Machine() { add_disk1_and_c_app(); }
   void target(const char* path) { define("", path); }
-  Outcome scopy(const std::string& parameters) { return handle_scopy(run, parameters.c_str(), 7); }
-  Outcome del(const std::string& parameters) { return handle_delete(run, parameters.c_str(), 9); }
+  Outcome scopy(const std::string& parameters) { return command("SCOPY", parameters, 7); }
+  Outcome del(const std::string& parameters) { return command("DELETE", parameters, 9); }
 };
 
 std::string bytes(std::initializer_list<int> list) {

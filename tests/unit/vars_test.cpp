@@ -39,7 +39,7 @@ TEST(CheckRoom, FreeMustExceedTheRequiredSize) {
   for (const auto& r : rows) {
     Machine m;
     m.dos.drive_volume('C').free = r.free;
-    const auto outcome = check_room(m.run, "c:\\APP", size_value(r.size), 7);
+    const auto outcome = check_room(m.dos, "c:\\APP", size_value(r.size), 7);
     EXPECT_EQ(outcome, r.passes ? Outcome::go_on : Outcome::stop) << r.free << " free, size " << r.size;
     if (!r.passes) {
       EXPECT_EQ(m.dos.output, room_message(static_cast<long long>(r.free), size_value(r.size)));
@@ -49,12 +49,12 @@ TEST(CheckRoom, FreeMustExceedTheRequiredSize) {
 
 TEST(CheckRoom, InvalidDriveHasNoFreeBytes) {
   Machine m;
-  EXPECT_EQ(check_room(m.run, "Q:\\X", 0, 7), Outcome::stop);
+  EXPECT_EQ(check_room(m.dos, "Q:\\X", 0, 7), Outcome::stop);
   EXPECT_EQ(m.dos.output, room_message(0, 0));
-  EXPECT_EQ(check_room(m.run, "Q:\\X", -1, 7), Outcome::go_on);
+  EXPECT_EQ(check_room(m.dos, "Q:\\X", -1, 7), Outcome::go_on);
   // A path that begins with "@" is on the current drive.
   m.dos.disk(0).free = 10;
-  EXPECT_EQ(check_room(m.run, "@X", 9, 7), Outcome::go_on);
+  EXPECT_EQ(check_room(m.dos, "@X", 9, 7), Outcome::go_on);
 }
 
 TEST(SizeValue, Texts) {
@@ -79,7 +79,7 @@ TEST(Set, EnvironmentDefaultIsUpperCasedWhereItStands) {
   Machine m;
   m.dos.env["APP"] = "c:\\app";
   m.dos.input = "\n";
-  ASSERT_EQ(handle_set(m.run, "0 app C:\\OTHER Where [%s]", KIND_SET, 3), Outcome::go_on);
+  ASSERT_EQ(m.command("SET", "0 app C:\\OTHER Where [%s]", 3), Outcome::go_on);
   EXPECT_EQ(m.dos.env["APP"], "C:\\APP");
   EXPECT_STREQ(m.run.vars.rows[0].path, "C:\\APP");
   EXPECT_STREQ(m.run.vars.rows[0].name, "APP");
@@ -92,7 +92,7 @@ TEST(Set, OverlongAnswerIsRefusedAndShownWhole) {
   Machine m;
   const std::string answer = "C:\\" + std::string(300, 'x');
   m.dos.input = answer + "\nC:\\APP\n";
-  ASSERT_EQ(handle_set(m.run, "0 APP C:\\APP ?", KIND_SET_PATH, 3), Outcome::go_on);
+  ASSERT_EQ(m.command("SET_PATH", "0 APP C:\\APP ?", 3), Outcome::go_on);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <" + answer + ">\n\n\n?\n");
   EXPECT_EQ(m.run.vars.rows[0].kind, KIND_SET_PATH);
   EXPECT_STREQ(m.run.vars.rows[0].path, "C:\\APP");
@@ -100,23 +100,23 @@ TEST(Set, OverlongAnswerIsRefusedAndShownWhole) {
 
 TEST(Set, TwentyFirstDefinitionAsksNothing) {
   Machine m;
-  for (int i = 0; i < MAX_VARS; ++i) ASSERT_EQ(handle_set(m.run, "-1 V @ x", KIND_SET, i + 1), Outcome::go_on);
+  for (int i = 0; i < MAX_VARS; ++i) ASSERT_EQ(m.command("SET", "-1 V @ x", i + 1), Outcome::go_on);
   m.dos.input = "C:\\APP\n";
-  EXPECT_EQ(handle_set(m.run, "0 V C:\\APP ask", KIND_SET, 21), Outcome::stop);
+  EXPECT_EQ(m.command("SET", "0 V C:\\APP ask", 21), Outcome::stop);
   EXPECT_EQ(m.dos.output, "\n    Line 21 : command parametrs are not valid\n");
   EXPECT_EQ(m.run.vars.count, MAX_VARS);
-  EXPECT_EQ(handle_dir(m.run, "0 V", 22), Outcome::stop);
+  EXPECT_EQ(m.command("DIR", "0 V", 22), Outcome::stop);
   EXPECT_EQ(m.run.vars.count, MAX_VARS);
 }
 
 TEST(Dir, LookupOrder) {
   Machine m;
   m.dos.input = "C:\\APP\n";
-  ASSERT_EQ(handle_set(m.run, "0 APP C:\\APP ?", KIND_SET, 1), Outcome::go_on);
+  ASSERT_EQ(m.command("SET", "0 APP C:\\APP ?", 1), Outcome::go_on);
   m.dos.env["APP"] = "C:\\FROMENV";
   m.dos.env["OTHER"] = "relative\\as is";
-  ASSERT_EQ(handle_dir(m.run, "0 app", 2), Outcome::go_on);
-  ASSERT_EQ(handle_dir(m.run, "-1 other words", 3), Outcome::go_on);
+  ASSERT_EQ(m.command("DIR", "0 app", 2), Outcome::go_on);
+  ASSERT_EQ(m.command("DIR", "-1 other words", 3), Outcome::go_on);
   ASSERT_EQ(m.run.vars.count, 3);
   EXPECT_STREQ(m.run.vars.rows[1].path, "C:\\APP") << "the table comes before the environment";
   EXPECT_EQ(m.run.vars.rows[1].kind, KIND_DIR);
@@ -131,7 +131,7 @@ TEST(PromptPath, DiscardsBeforeEveryAnswerAndStopsAtTheEndOfInput) {
   Machine m;
   char destination[VAR_PATH_MAX + 1] = "stale";
   m.dos.input = "A:\\X\nC:\\NOPE";
-  EXPECT_EQ(prompt_path(m.run, destination, "?", "Q:\\", 9), Outcome::stop);
+  EXPECT_EQ(prompt_path(m.dos, destination, "?", "Q:\\", 9), Outcome::stop);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <A:\\X>\n\n\n?\n    Directory <C:\\NOPE> does not exist, create? (Y/N)  > N\n"
                           "\n    Invalid path <C:\\NOPE>\n\n\n    Line 9 : end of input\n");
   EXPECT_EQ(m.dos.discards, 3);

@@ -1,0 +1,86 @@
+#include "transfer/copy_engine.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/streams/output.h"
+
+namespace dosinst {
+
+namespace {
+
+// The end of a failed copy: nothing stays open.
+short copy_failed(Dos& dos, CopyEngine& engine, int source) {
+  if (source >= 0) dos.close_file(source);
+  close_destination(dos, engine);
+  return -1;
+}
+
+}  // namespace
+
+bool close_destination(Dos& dos, CopyEngine& engine) {
+  if (engine.dest_handle < 0) return true;
+  const bool closed = dos.close_file(engine.dest_handle);
+  engine.dest_handle = -1;
+  return closed;
+}
+
+short copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
+                copy_mode mode, bool close_after) {
+  const bool new_destination = dest_name[0] != '\0';
+  if (new_destination) {
+    if (std::strlen(dest_dir) + 1 + std::strlen(dest_name) > DEST_PATH_MAX) {
+      say(dos, "\n    File <%s\\%s> open error (write)\n", dest_dir, dest_name);
+      return -1;
+    }
+    close_destination(dos, engine);
+    engine.dest_path = std::string(dest_dir) + "\\" + dest_name;
+    engine.dest_handle = dos.open_file(engine.dest_path.c_str(),
+                                       mode == COPY_APPEND ? OpenMode::write_append : OpenMode::write_create);
+  }
+  if (engine.dest_handle < 0) {
+    say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
+    return -1;
+  }
+
+  const int source = dos.open_file(src_path, OpenMode::read);
+  if (source < 0) {
+    say(dos, "\n    File <%s> open error (read)\n", src_path);
+    return copy_failed(dos, engine, source);
+  }
+  // Writing a file into itself would destroy it (or, appending, never end).
+  if (dos.same_file(source, engine.dest_handle)) {
+    say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
+    return copy_failed(dos, engine, source);
+  }
+  if (new_destination && mode == COPY_CREATE && !dos.truncate_file(engine.dest_handle)) {
+    say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
+    return copy_failed(dos, engine, source);
+  }
+
+  say(dos, "Copy %s -> %s ... ", src_path, new_destination ? engine.dest_path.c_str() : "append");
+  char* const buffer = engine.buffer.get();
+  for (;;) {
+    const long got = dos.read_file(source, buffer, IO_BUFFER_SIZE);
+    if (got < 0) {
+      say(dos, "\n    File <%s> read error\n", src_path);
+      return copy_failed(dos, engine, source);
+    }
+    if (got == 0) break;
+    if (dos.write_file(engine.dest_handle, buffer, static_cast<std::size_t>(got)) != got) {
+      say(dos, "\n    !!! Write error\n");
+      return copy_failed(dos, engine, source);
+    }
+    // A short block is the last one: no read after it.
+    if (static_cast<std::size_t>(got) < IO_BUFFER_SIZE) break;
+  }
+  dos.close_file(source);
+  if (close_after && !close_destination(dos, engine)) {
+    say(dos, "\n    !!! Write error\n");
+    return -1;
+  }
+  say(dos, "complete\n");
+  return 0;
+}
+
+}  // namespace dosinst
