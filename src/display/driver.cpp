@@ -20,8 +20,8 @@ Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, Displa
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
   const char* driver = monitor_table[display.monitor_index].driver_file;
-  const char* directory = vars.install_directory();
-  if (copy_file(dos, engine, driver, directory, driver, COPY_CREATE, true) != 0) {
+  const char* directory = vars.install_directory().c_str();
+  if (!copy_file(dos, engine, driver, directory, driver, COPY_CREATE, true)) {
     say(dos, "\n    Copy error %s -> %s\\%s\n", driver, directory, driver);
     return Outcome::exit_user;
   }

@@ -108,7 +108,7 @@ std::uint16_t identify_video(Hardware& hw) {
   return state.display_id;
 }
 
-int detect_monitor(Hardware& hw) {
+std::optional<int> detect_monitor(Hardware& hw) {
   struct pair {
     std::uint16_t display_id;
     int monitor_index;
@@ -119,7 +119,7 @@ int detect_monitor(Hardware& hw) {
   const std::uint16_t id = identify_video(hw);
   for (const auto& row : rows)
     if (row.display_id == id) return row.monitor_index;
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace dosinst

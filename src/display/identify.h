@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/hardware.h"
 
@@ -14,8 +15,8 @@ enum class hercules_kind { plain_mono, graphics, graphics_plus, incolor };
 
 // display_id (high byte display type, low byte adapter), or ROM_UNRECOGNISED.
 std::uint16_t identify_video(Hardware& hw);
-// The monitor_table row of the identified display, or -1.
-int detect_monitor(Hardware& hw);
+// The monitor_table row of the identified display, if it has one.
+std::optional<int> detect_monitor(Hardware& hw);
 
 bool crtc_present(Hardware& hw, std::uint16_t index_port);
 hercules_kind identify_hercules(Hardware& hw);

@@ -25,25 +25,25 @@ const char* monitor_display_name(int monitor_index) {
 
 void beep(Dos& dos) { dos.write_out("\a", 1); }
 
-int ask_ibm_compatible(Dos& dos, Hardware& hardware) {
-  const int row = detect_monitor(hardware);
-  if (row >= 0) return row;
+bool ask_ibm_compatible(Dos& dos) {
   say(dos, "  BIOS undefined\n  This computer is IBM compatible? (Y/N) >");
   for (;;) {
     dos.discard_input();
     const int key = dos.read_key();
     if (key == 'Y' || key == 'y') {
       say(dos, "\n");
-      return IBM_CONFIRMED;
+      return true;
     }
-    if (key == 'N' || key == 'n' || key == KEY_NONE) return IBM_DENIED;
+    if (key == 'N' || key == 'n' || key == KEY_NONE) return false;
   }
 }
 
-int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
-  const int row = ask_ibm_compatible(dos, hardware);
-  if (row == IBM_DENIED) return -1;
-  if (row >= 0) return row;
+bool choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
+  if (const std::optional<int> row = detect_monitor(hardware)) {
+    display.monitor_index = *row;
+    return true;
+  }
+  if (!ask_ibm_compatible(dos)) return false;
   say(dos, "\n  Monitor: undefined\n\n  Select your monitor type:\n\n");
   for (int i = 0; i < MONITOR_ROWS; ++i) say(dos, "    %x   %s\n", i, monitor_table[i].display_name);
   say(dos, "    %x   %s\n", MONITOR_OTHER, "Other monitor");
@@ -54,7 +54,7 @@ int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
   for (;;) {
     dos.discard_input();
     key = dos.read_key();
-    if (key == KEY_NONE) return -1;
+    if (key == KEY_NONE) return false;
     if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
     if (key >= '0' && key <= '9') {
       value = key - '0';
@@ -68,9 +68,10 @@ int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
   }
   const char echo = static_cast<char>(key);
   dos.write_out(&echo, 1);
-  if (value == MONITOR_EXIT) return -1;
+  if (value == MONITOR_EXIT) return false;
   if (value == MONITOR_OTHER) display.driver_enabled = false;
-  return value;
+  display.monitor_index = value;
+  return true;
 }
 
 }  // namespace dosinst

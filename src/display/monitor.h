@@ -11,8 +11,8 @@ constexpr int MONITOR_OTHER = 11;
 constexpr int MONITOR_EXIT = 12;
 
 struct monitor_entry {
-  char driver_file[14];
-  char display_name[30];  // padded with blanks to 27 characters
+  const char* driver_file;
+  const char* display_name;  // padded with blanks to 27 characters
 };
 
 extern const monitor_entry monitor_table[MONITOR_ROWS];
@@ -24,14 +24,12 @@ struct DisplayChoice {
   bool driver_installed = false;
 };
 
-// Result of ask_ibm_compatible besides a row.
-constexpr int IBM_CONFIRMED = -1;
-constexpr int IBM_DENIED = -2;
-
-// The row found, or the user's choice 0..11; -1 when the program is to end
-// with exit status 1. Clears display.driver_enabled on "Other monitor".
-int choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display);
-int ask_ibm_compatible(Dos& dos, Hardware& hardware);
+// Sets display.monitor_index to the row identified or to the user's choice
+// 0..11, and clears display.driver_enabled on "Other monitor". False when
+// the program is to end with exit status 1.
+bool choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display);
+// Asks whether the computer is IBM compatible; true for yes.
+bool ask_ibm_compatible(Dos& dos);
 void beep(Dos& dos);
 // The name the monitor line shows for a choice 0..11.
 const char* monitor_display_name(int monitor_index);

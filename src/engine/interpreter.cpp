@@ -12,10 +12,8 @@ int run_installation(RunState& run) {
     say(run.dos, "\n    File <%s> open error (read)\n", START_SCRIPT);
     return EXIT_STOPPED;
   }
-  const int monitor = choose_monitor(run.dos, run.hardware, run.display);
-  if (monitor < 0) return EXIT_USER;
-  run.display.monitor_index = monitor;
-  say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(monitor));
+  if (!choose_monitor(run.dos, run.hardware, run.display)) return EXIT_USER;
+  say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(run.display.monitor_index));
 
   while (const ScriptLine* line = run.script.next_line()) {
     std::string parameters;

@@ -38,10 +38,10 @@ bool write_proposal(Dos& dos, const char* directory, const char* file, const std
 
 bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
   int settings = 0;
-  for (int i = 0; i < vars.count; ++i)
-    if (vars.rows[i].kind == KIND_SET || vars.rows[i].kind == KIND_SET_PATH) ++settings;
+  for (const InstallVar& row : vars.rows)
+    if (row.kind == KIND_SET || row.kind == KIND_SET_PATH) ++settings;
   if (settings == 0) return true;
-  const char* directory = vars.install_directory();
+  const char* directory = vars.install_directory().c_str();
 
   const bool config_written = write_proposal(dos, directory, "config.new", CONFIG_TEXT);
 
@@ -54,11 +54,10 @@ bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice&
     path_line += value;
     if (path_line.back() != ';') path_line += ';';
   }
-  for (int i = 0; i < vars.count; ++i) {
-    const InstallVar& row = vars.rows[i];
+  for (const InstallVar& row : vars.rows) {
     if (row.kind != KIND_SET && row.kind != KIND_SET_PATH) continue;
-    if (row.kind == KIND_SET_PATH) path_line += std::string(row.path) + ";";
-    autoexec += "set " + std::string(row.name) + "=" + row.path + "\n";
+    if (row.kind == KIND_SET_PATH) path_line += row.path + ";";
+    autoexec += "set " + row.name + "=" + row.path + "\n";
   }
   const bool autoexec_written = path_line.size() > PROPOSAL_TEXT_MAX
                                     ? report_unwritten(dos, directory, "autoexec.new")

@@ -46,10 +46,10 @@ void store_line(LineTable& table, const char* piece, long line_index) {
 
 }  // namespace
 
-int load_script(Dos& dos, const char* file_name, LineTable& table) {
+bool load_script(Dos& dos, const char* file_name, LineTable& table) {
   const int handle = dos.open_file(file_name, OpenMode::read);
-  if (handle < 0) return 1;
-  int result = 0;
+  if (handle < 0) return false;
+  bool loaded = true;
   try {
     table.lines.clear();
     table.lines.reserve(LINE_TABLE_STEP);
@@ -67,10 +67,10 @@ int load_script(Dos& dos, const char* file_name, LineTable& table) {
       ++n;
     }
   } catch (const std::bad_alloc&) {
-    result = 1;
+    loaded = false;
   }
   dos.close_file(handle);
-  return result;
+  return loaded;
 }
 
 }  // namespace dosinst

@@ -25,9 +25,9 @@ struct LineTable {
 
 class TextReader;
 
-// 0 when the whole file is in `table`; 1 when it cannot be opened or memory
-// runs out. The file is closed before it returns.
-int load_script(Dos& dos, const char* file_name, LineTable& table);
+// True when the whole file is in `table`; false when it cannot be opened or
+// memory runs out. The file is closed before it returns.
+bool load_script(Dos& dos, const char* file_name, LineTable& table);
 // Reads up to `size` characters, the line feed included, into `buffer`
 // (size + 1 bytes, always NUL-terminated). The count read, or 0 when the
 // file ended during the read.

@@ -26,12 +26,12 @@ Outcome handle_copy(Dos& dos, CopyEngine& engine, const VarTable& vars, const ch
   if (words.size() != (append ? 3u : 2u)) return bad_parameters(dos, line);
   std::string& label = words[0];
   const std::string& name = words[1];
-  const char* target = vars.current_target();
+  const char* target = vars.current_target().c_str();
   if (label.size() > LABEL_FIELD_MAX || name.size() > COPY_NAME_MAX || !dest_path_fits(target, name))
     return bad_parameters(dos, line);
 
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
-  if (copy_file(dos, engine, name.c_str(), target, name.c_str(), append ? COPY_APPEND : COPY_CREATE, true) != 0) {
+  if (!copy_file(dos, engine, name.c_str(), target, name.c_str(), append ? COPY_APPEND : COPY_CREATE, true)) {
     say(dos, "\n    Copy error %s -> %s\\%s\n", name.c_str(), target, name.c_str());
     return Outcome::stop;
   }
@@ -43,7 +43,7 @@ Outcome handle_xcopy(Dos& dos, CopyEngine& engine, const VarTable& vars, ScriptC
   const auto words = split_words(parameters, 2);
   if (words.size() != 1) return bad_parameters(dos, line);
   const std::string& dest_name = words[0];
-  const char* target = vars.current_target();
+  const char* target = vars.current_target().c_str();
   if (dest_name.size() > XCOPY_DEST_MAX || !dest_path_fits(target, dest_name)) return bad_parameters(dos, line);
 
   bool part_copied = false;
@@ -74,7 +74,7 @@ Outcome handle_xcopy(Dos& dos, CopyEngine& engine, const VarTable& vars, ScriptC
       return Outcome::exit_user;
     }
     const std::string& source = part[1];
-    if (copy_file(dos, engine, source.c_str(), target, part_copied ? "" : dest_name.c_str(), COPY_CREATE, false) != 0) {
+    if (!copy_file(dos, engine, source.c_str(), target, part_copied ? "" : dest_name.c_str(), COPY_CREATE, false)) {
       say(dos, "\n    Copy error %s -> %s\\%s\n", source.c_str(), target, dest_name.c_str());
       return Outcome::stop;
     }

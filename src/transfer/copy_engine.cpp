@@ -10,10 +10,10 @@ namespace dosinst {
 namespace {
 
 // The end of a failed copy: nothing stays open.
-short copy_failed(Dos& dos, CopyEngine& engine, int source) {
+bool copy_failed(Dos& dos, CopyEngine& engine, int source) {
   if (source >= 0) dos.close_file(source);
   close_destination(dos, engine);
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -25,13 +25,13 @@ bool close_destination(Dos& dos, CopyEngine& engine) {
   return closed;
 }
 
-short copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
+bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
                 copy_mode mode, bool close_after) {
   const bool new_destination = dest_name[0] != '\0';
   if (new_destination) {
     if (std::strlen(dest_dir) + 1 + std::strlen(dest_name) > DEST_PATH_MAX) {
       say(dos, "\n    File <%s\\%s> open error (write)\n", dest_dir, dest_name);
-      return -1;
+      return false;
     }
     close_destination(dos, engine);
     engine.dest_path = std::string(dest_dir) + "\\" + dest_name;
@@ -40,7 +40,7 @@ short copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* 
   }
   if (engine.dest_handle < 0) {
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
-    return -1;
+    return false;
   }
 
   const int source = dos.open_file(src_path, OpenMode::read);
@@ -77,10 +77,10 @@ short copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* 
   dos.close_file(source);
   if (close_after && !close_destination(dos, engine)) {
     say(dos, "\n    !!! Write error\n");
-    return -1;
+    return false;
   }
   say(dos, "complete\n");
-  return 0;
+  return true;
 }
 
 }  // namespace dosinst

@@ -31,10 +31,10 @@ struct CopyEngine {
 // Copies `src_path` to `dest_dir`\`dest_name`, opened by `mode`, through
 // engine.buffer. An empty `dest_name` writes to the destination already
 // open. With `close_after` the destination is closed after the copy;
-// otherwise it stays open for the next call. 0 on success; -1 once the
-// failure has been reported, and then nothing is left open (the destination
-// keeps what was written).
-short copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
+// otherwise it stays open for the next call. False once a failure has been
+// reported, and then nothing is left open (the destination keeps what was
+// written).
+bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
                 copy_mode mode, bool close_after);
 
 // Closes the open destination, if any; false when the data did not all

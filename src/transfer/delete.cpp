@@ -14,7 +14,7 @@ Outcome handle_delete(Dos& dos, const VarTable& vars, const char* parameters, lo
   const char* rest = parameters;
   if (!next_word(rest, name) || name.size() > DELETE_NAME_MAX) return bad_parameters(dos, line);
 
-  const std::string path = std::string(vars.current_target()) + "\\" + name;
+  const std::string path = vars.current_target() + "\\" + name;
   say(dos, "\n    Remove file <%s>\n", path.c_str());
   if (!dos.delete_file(path.c_str())) {
     say(dos, "\n    Line %ld : error of remove file <%s>\n", line, path.c_str());

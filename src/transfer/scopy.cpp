@@ -41,40 +41,40 @@ void unpack_records(ByteStream& source, ByteStream& dest) {
 
 }  // namespace
 
-int unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name) {
+bool unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name) {
   const std::string dest_path = std::string(target) + "\\" + dest_name;
 
   // The destination is opened first; a source that cannot be opened then
   // leaves a new destination behind empty and an old one as it was.
   ByteStream dest(dos);
-  if (!dest.open(dest_path.c_str(), OpenMode::write_create)) return 1;
+  if (!dest.open(dest_path.c_str(), OpenMode::write_create)) return false;
   ByteStream source(dos);
-  if (!source.open(source_path, OpenMode::read)) return 1;
+  if (!source.open(source_path, OpenMode::read)) return false;
 
   // Cutting a destination that is the source would lose the packed data.
   if (dos.same_file(dest.handle(), source.handle())) {
     say(dos, "\n    File <%s> open error (write)\n", dest_path.c_str());
-    return 1;
+    return false;
   }
   const bool cut = dest.truncate();
   say(dos, "Copy %s -> %s ... ", source_path, dest_path.c_str());
   if (!cut) {
     // Old content would be left behind the unpacked bytes.
     say(dos, "\n    !!! Write error\n");
-    return 1;
+    return false;
   }
 
   unpack_records(source, dest);
   if (source.read_failed()) {
     say(dos, "\n    File <%s> read error\n", source_path);
-    return 1;  // the destination keeps what was unpacked before the failure
+    return false;  // the destination keeps what was unpacked before the failure
   }
   source.close();
   if (dest.write_failed() || !dest.close()) {
     say(dos, "\n    !!! Write error\n");
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line) {
@@ -88,13 +88,13 @@ Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, lon
 
   // "@" names a file in the current target. The expanded path must fit its
   // field too, and is checked before any disk is asked for.
-  const char* target = vars.current_target();
+  const char* target = vars.current_target().c_str();
   const std::string source_path = source[0] == '@' ? std::string(target) + "\\" + source.substr(1) : source;
   if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(dos, line);
 
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
-  if (unpack_file(dos, target, source_path.c_str(), dest_name.c_str()) != 0) {
+  if (!unpack_file(dos, target, source_path.c_str(), dest_name.c_str())) {
     say(dos, "\n    Copy error %s -> %s\\%s\n", source_path.c_str(), target, dest_name.c_str());
     return Outcome::stop;
   }

@@ -13,10 +13,10 @@ constexpr std::size_t SCOPY_DEST_NAME_MAX = 19;  // the destination name
 
 Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line);
 
-// Unpacks `source_path` into `target`\`dest_name`. Returns 0 when the source has been unpacked
-// to its end, 1 when it has not: a file that cannot be opened (nothing is
-// printed), or a destination that is the source itself, a failed write or a
-// failed read (each reported).
-int unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name);
+// Unpacks `source_path` into `target`\`dest_name`. True when the source has
+// been unpacked to its end; false when it has not: a file that cannot be
+// opened (nothing is printed), or a destination that is the source itself,
+// a failed write or a failed read (each reported).
+bool unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name);
 
 }  // namespace dosinst

@@ -1,7 +1,5 @@
 #include "vars/path_prompt.h"
 
-#include <cstring>
-
 #include "platform/dos_path.h"
 #include "platform/streams/output.h"
 
@@ -58,9 +56,9 @@ bool check_path(Dos& dos, const std::string& answer) {
   }
 }
 
-Outcome prompt_path(Dos& dos, char (&destination)[VAR_PATH_MAX + 1], const char* prompt,
-                    const std::string& default_path, long line) {
-  destination[0] = '\0';
+Outcome prompt_path(Dos& dos, std::string& destination, const char* prompt, const std::string& default_path,
+                    long line) {
+  destination.clear();
   std::string refused;
   for (;;) {
     if (!refused.empty()) say(dos, "\n    Invalid path <%s>\n\n", refused.c_str());
@@ -72,7 +70,7 @@ Outcome prompt_path(Dos& dos, char (&destination)[VAR_PATH_MAX + 1], const char*
     answer = answer.substr(0, answer.find(' '));
     if (answer.empty()) answer = default_path;
     if (answer.size() <= VAR_PATH_MAX && check_path(dos, answer)) {
-      std::memcpy(destination, answer.c_str(), answer.size() + 1);
+      destination = answer;
       say(dos, "\n");
       return Outcome::go_on;
     }

@@ -1,5 +1,4 @@
 // SET, SET_PATH and DIR: defining install variables.
-#include <cstring>
 #include <string>
 
 #include "engine/command.h"
@@ -11,19 +10,9 @@
 
 namespace dosinst {
 
-namespace {
-
-void copy_field(char* field, const std::string& text) { std::memcpy(field, text.c_str(), text.size() + 1); }
-
-// Appends `row`: it becomes the current target, and the install directory
-// when it is the first.
-void append_row(VarTable& vars, const InstallVar& row) { vars.rows[vars.count++] = row; }
-
-}  // namespace
-
 Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, int kind,
                    long line) {
-  if (vars.count >= MAX_VARS) return bad_parameters(dos, line);
+  if (vars.full()) return bad_parameters(dos, line);
   const char* p = parameters;
   std::string size_text, name, default_path;
   if (!next_word(p, size_text) || !next_word(p, name) || !next_word(p, default_path)) return bad_parameters(dos, line);
@@ -35,13 +24,13 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
   InstallVar row;
   row.kind = static_cast<std::int16_t>(kind);
   name = dos_upper(name);
-  copy_field(row.name, name);
+  row.name = name;
   const std::int64_t required = size_value(size_text.c_str());
 
   if (default_path == "@") {
     // The first argument as it stands: no question, no check.
     if (first_argument.size() > VAR_PATH_MAX) return bad_parameters(dos, line);
-    copy_field(row.path, first_argument);
+    row.path = first_argument;
   } else {
     if (default_path[0] == '@') {
       default_path = first_argument + default_path.substr(1);
@@ -55,33 +44,29 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
     if (default_path.size() > DEFAULT_MAX) return bad_parameters(dos, line);
     if (prompt_path(dos, row.path, prompt, default_path, line) == Outcome::stop) return Outcome::stop;
   }
-  append_row(vars, row);
-  return check_room(dos, row.path, required, line);
+  // The new row is the current target, and the install directory when it is the first.
+  vars.rows.push_back(row);
+  return check_room(dos, row.path.c_str(), required, line);
 }
 
 Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line) {
-  if (vars.count >= MAX_VARS) return bad_parameters(dos, line);
+  if (vars.full()) return bad_parameters(dos, line);
   const auto words = split_words(parameters, 2);
   if (words.size() < 2 || words[0].size() > SIZE_TEXT_MAX || words[1].size() > VAR_NAME_MAX)
     return bad_parameters(dos, line);
   const std::string name = dos_upper(words[1]);
 
   std::string directory;
-  const int found = find_latest_var(vars, name.c_str());
-  if (found >= 0) {
-    directory = vars.rows[found].path;
+  if (const InstallVar* found = find_latest_var(vars, name)) {
+    directory = found->path;
   } else if (!dos.get_env(name.c_str(), directory)) {
     say(dos, "\n    You have to install ZAVEK first\n");
     return Outcome::stop;
   }
   if (directory.size() > VAR_PATH_MAX) return bad_parameters(dos, line);
 
-  InstallVar row;
-  row.kind = KIND_DIR;
-  copy_field(row.name, name);
-  copy_field(row.path, directory);
-  append_row(vars, row);
-  return check_room(dos, row.path, size_value(words[0].c_str()), line);
+  vars.rows.push_back(InstallVar{KIND_DIR, name, directory});
+  return check_room(dos, directory.c_str(), size_value(words[0].c_str()), line);
 }
 
 }  // namespace dosinst

@@ -1,19 +1,25 @@
 #include "vars/var_table.h"
 
-#include <cstring>
-
 namespace dosinst {
 
-int find_first_var(const VarTable& table, const char* name) {
-  for (int i = 0; i < table.count; ++i)
-    if (std::strcmp(table.rows[i].name, name) == 0) return i;
-  return -1;
+namespace {
+const std::string NO_PATH;
 }
 
-int find_latest_var(const VarTable& table, const char* name) {
-  for (int i = table.count - 1; i >= 0; --i)
-    if (std::strcmp(table.rows[i].name, name) == 0) return i;
-  return -1;
+const std::string& VarTable::current_target() const { return rows.empty() ? NO_PATH : rows.back().path; }
+
+const std::string& VarTable::install_directory() const { return rows.empty() ? NO_PATH : rows.front().path; }
+
+const InstallVar* find_first_var(const VarTable& table, const std::string& name) {
+  for (const InstallVar& row : table.rows)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+const InstallVar* find_latest_var(const VarTable& table, const std::string& name) {
+  for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row)
+    if (row->name == name) return &*row;
+  return nullptr;
 }
 
 }  // namespace dosinst

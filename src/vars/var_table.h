@@ -1,11 +1,14 @@
 // The install variables: the named target directories of SET, SET_PATH and DIR.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace dosinst {
 
-constexpr int MAX_VARS = 20;
+constexpr std::size_t MAX_VARS = 20;
 constexpr int KIND_SET = 0;
 constexpr int KIND_SET_PATH = 1;
 constexpr int KIND_DIR = 3;
@@ -14,22 +17,22 @@ constexpr std::size_t VAR_PATH_MAX = 255;
 
 struct InstallVar {
   std::int16_t kind = 0;
-  char name[VAR_NAME_MAX + 1] = {};
-  char path[VAR_PATH_MAX + 1] = {};
+  std::string name;  // upper case, at most VAR_NAME_MAX characters
+  std::string path;  // at most VAR_PATH_MAX characters
 };
 
 struct VarTable {
-  InstallVar rows[MAX_VARS] = {};
-  int count = 0;
+  std::vector<InstallVar> rows;  // in the order of definition, at most MAX_VARS
 
+  bool full() const { return rows.size() >= MAX_VARS; }
   // The path of the newest row; the empty text before any definition.
-  const char* current_target() const { return count > 0 ? rows[count - 1].path : ""; }
+  const std::string& current_target() const;
   // The path of row 0; the empty text before any definition.
-  const char* install_directory() const { return rows[0].path; }
+  const std::string& install_directory() const;
 };
 
-// Row index, or -1: the oldest / the newest row whose name is `name`.
-int find_first_var(const VarTable& table, const char* name);
-int find_latest_var(const VarTable& table, const char* name);
+// The oldest / the newest row whose name is `name`, or null.
+const InstallVar* find_first_var(const VarTable& table, const std::string& name);
+const InstallVar* find_latest_var(const VarTable& table, const std::string& name);
 
 }  // namespace dosinst

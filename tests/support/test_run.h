@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/command_table.h"
@@ -40,10 +39,7 @@ struct TestRun {
   // Appends a row to the variable table, as a definition would; the newest
   // row is the current target.
   void define(const char* name, const std::string& path, int kind = KIND_DIR) {
-    InstallVar& row = run.vars.rows[run.vars.count++];
-    row.kind = static_cast<std::int16_t>(kind);
-    std::snprintf(row.name, sizeof row.name, "%s", name);
-    std::snprintf(row.path, sizeof row.path, "%s", path.c_str());
+    run.vars.rows.push_back(InstallVar{static_cast<std::int16_t>(kind), name, path});
   }
 };
 

@@ -69,7 +69,7 @@ TEST(CopyFile, WholeBlocksAndNoReadAfterAShortOne) {
     const std::string data = bytes(r.size);
     m.dos.put_file("A:\\F.BIN", data);
     m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
-    ASSERT_EQ(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", COPY_CREATE, true), 0) << r.size;
+    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", COPY_CREATE, true)) << r.size;
     EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size << ": exactly the source, no older tail";
     ASSERT_EQ(m.dos.reads.size(), r.reads) << r.size;
     for (const auto& read : m.dos.reads) EXPECT_EQ(read.asked, IO_BUFFER_SIZE);
@@ -88,28 +88,28 @@ TEST(CopyFile, OpenOrderAndWhatEachFailureLeaves) {
     const char* dest_dir;
     const char* output;
     const char* dest_after;  // null: no file
-    short result;
+    bool result;
   } rows[] = {
       {"create over an existing file", true, "old and longer", COPY_CREATE, "C:\\APP",
-       "Copy S -> C:\\APP\\S ... complete\n", "new", 0},
+       "Copy S -> C:\\APP\\S ... complete\n", "new", true},
       {"append to an existing file", true, "old ", COPY_APPEND, "C:\\APP", "Copy S -> C:\\APP\\S ... complete\n",
-       "old new", 0},
+       "old new", true},
       {"append to a missing file", true, nullptr, COPY_APPEND, "C:\\APP",
-       "\n    File <C:\\APP\\S> open error (write)\n", nullptr, -1},
+       "\n    File <C:\\APP\\S> open error (write)\n", nullptr, false},
       {"missing source, new destination", false, nullptr, COPY_CREATE, "C:\\APP",
-       "\n    File <S> open error (read)\n", "", -1},
+       "\n    File <S> open error (read)\n", "", false},
       {"missing source, existing destination", false, "kept", COPY_CREATE, "C:\\APP",
-       "\n    File <S> open error (read)\n", "kept", -1},
+       "\n    File <S> open error (read)\n", "kept", false},
       {"missing source, append", false, "kept", COPY_APPEND, "C:\\APP", "\n    File <S> open error (read)\n",
-       "kept", -1},
+       "kept", false},
       {"both opens fail: only the write error", false, nullptr, COPY_CREATE, "C:\\NODIR",
-       "\n    File <C:\\NODIR\\S> open error (write)\n", nullptr, -1},
+       "\n    File <C:\\NODIR\\S> open error (write)\n", nullptr, false},
   };
   for (const auto& r : rows) {
     Machine m;
     if (r.source) m.dos.put_file("A:\\S", "new");
     if (r.dest_before) m.dos.put_file("C:\\APP\\S", r.dest_before);
-    const short result = copy_file(m.dos, m.run.copy, "S", r.dest_dir, "S", r.mode, true);
+    const bool result = copy_file(m.dos, m.run.copy, "S", r.dest_dir, "S", r.mode, true);
     EXPECT_EQ(result, r.result) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
     const auto after = m.dos.file("C:\\APP\\S");

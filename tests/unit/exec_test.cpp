@@ -2,11 +2,9 @@
 // and the order of the disk check, on the in-memory machine.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "exec/execute.h"
 #include "platform/pc/simulated_pc.h"
+#include "support/failing_new.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
 
@@ -157,20 +155,17 @@ TEST_F(Exec, ExitStatusIgnoredStartFailureStops) {
             "\n    Line 7 : error of execute program <C:\\APP\\tool>\n");
 }
 
-int allocations_left = 0;
-void* failing_alloc(std::size_t size) {
-  if (allocations_left-- <= 0) return nullptr;
-  return std::malloc(size);
-}
-
 TEST_F(Exec, ArgumentCopyWithoutMemory) {
-  const argument_allocator saved = argument_alloc;
-  argument_alloc = failing_alloc;
-  allocations_left = 2;
-  // The third copy fails; the two before it are given back (the leak check
-  // of the sanitizer build sees them otherwise).
-  EXPECT_EQ(execute("OTHER p a b c d"), Outcome::stop);
-  argument_alloc = saved;
+  // Words too long to be kept inside a string, so that every copy allocates;
+  // the third allocation of their size fails while the arguments are read.
+  // What was allocated before is given back (the leak check of the sanitizer
+  // build sees it otherwise).
+  const std::string word(40, 'a');
+  const std::string parameters = "OTHER p " + word + " " + word + " " + word + " " + word;
+  testing::fail_allocation(3, word.size());
+  const Outcome outcome = execute(parameters);
+  testing::fail_allocation(0);
+  EXPECT_EQ(outcome, Outcome::stop);
   EXPECT_EQ(dos.output, "\n    Line 7 : not enough memory\n");
   EXPECT_TRUE(dos.started.empty());
 }

@@ -31,7 +31,7 @@ TEST(IdentifyVideo, DisplayCombinationCodes) {
     EXPECT_EQ(identify_video(pc), code < 13 ? expected_id[code] : 0) << "code " << code;
     EXPECT_EQ(pc.port_reads + pc.port_writes, 0u) << "no port touched after the BIOS answered, code " << code;
     SimulatedPc again(p);
-    EXPECT_EQ(detect_monitor(again), code < 13 ? expected_row[code] : -1) << "code " << code;
+    EXPECT_EQ(detect_monitor(again).value_or(-1), code < 13 ? expected_row[code] : -1) << "code " << code;
   }
 }
 
@@ -55,7 +55,7 @@ TEST(IdentifyVideo, EgaSwitchSettings) {
     p.ega_bl = 3;
     p.ega_cl = static_cast<std::uint8_t>(sw);
     SimulatedPc pc(p);
-    EXPECT_EQ(detect_monitor(pc), rows[sw]) << "switches " << sw;
+    EXPECT_EQ(detect_monitor(pc).value_or(-1), rows[sw]) << "switches " << sw;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(IdentifyVideo, MonoProbeKinds) {
     SimulatedPc pc(*find_video_profile(r.profile));
     EXPECT_EQ(identify_video(pc), r.id) << r.profile;
     SimulatedPc again(*find_video_profile(r.profile));
-    EXPECT_EQ(detect_monitor(again), r.row) << r.profile;
+    EXPECT_EQ(detect_monitor(again).value_or(-1), r.row) << r.profile;
   }
 }
 
@@ -160,7 +160,7 @@ TEST(IdentifyVideo, NothingAnswers) {
   SimulatedPc pc(machine());
   EXPECT_EQ(identify_video(pc), 0);
   SimulatedPc again(machine());
-  EXPECT_EQ(detect_monitor(again), -1);
+  EXPECT_EQ(detect_monitor(again).value_or(-1), -1);
 }
 
 }  // namespace

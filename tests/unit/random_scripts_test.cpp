@@ -71,7 +71,7 @@ TEST(RandomScripts, EveryRunEndsCleanly) {
     EXPECT_TRUE(status == EXIT_COMPLETE || status == EXIT_USER || status == EXIT_STOPPED)
         << status << " for the script:\n" << script;
     EXPECT_EQ(t.dos.open_handles(), 0) << "for the script:\n" << script;
-    EXPECT_LE(t.run.vars.count, MAX_VARS);
+    EXPECT_LE(t.run.vars.rows.size(), MAX_VARS);
     if (HasFailure()) break;
   }
 }

@@ -12,7 +12,7 @@ namespace {
 using testing::MemoryDos;
 
 struct Loaded {
-  int result;
+  bool loaded;
   std::vector<std::pair<long, std::string>> lines;
   std::size_t capacity;
 };
@@ -48,7 +48,7 @@ TEST(LoadScript, LineRules) {
   };
   for (const auto& r : rows) {
     const auto got = load(r.bytes);
-    EXPECT_EQ(got.result, 0) << r.what;
+    EXPECT_TRUE(got.loaded) << r.what;
     EXPECT_EQ(got.lines, r.lines) << r.what;
   }
 }
@@ -83,10 +83,10 @@ TEST(LoadScript, LineNumbersDoNotWrap) {
 TEST(LoadScript, MissingOrUnreadableFile) {
   MemoryDos dos;
   LineTable table;
-  EXPECT_EQ(load_script(dos, "none.txt", table), 1);
+  EXPECT_FALSE(load_script(dos, "none.txt", table));
   dos.put_file("A:\\S.TXT", "x\n");
   dos.fail_open.insert("A:\\S.TXT");
-  EXPECT_EQ(load_script(dos, "S.TXT", table), 1);
+  EXPECT_FALSE(load_script(dos, "S.TXT", table));
 }
 
 TEST(ScriptCursor, RestartBeginsAtTheFirstLineAndAFailedLoadLeavesNothingToRun) {

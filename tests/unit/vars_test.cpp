@@ -81,8 +81,8 @@ TEST(Set, EnvironmentDefaultIsUpperCasedWhereItStands) {
   m.dos.input = "\n";
   ASSERT_EQ(m.command("SET", "0 app C:\\OTHER Where [%s]", 3), Outcome::go_on);
   EXPECT_EQ(m.dos.env["APP"], "C:\\APP");
-  EXPECT_STREQ(m.run.vars.rows[0].path, "C:\\APP");
-  EXPECT_STREQ(m.run.vars.rows[0].name, "APP");
+  EXPECT_EQ(m.run.vars.rows[0].path, "C:\\APP");
+  EXPECT_EQ(m.run.vars.rows[0].name, "APP");
   EXPECT_EQ(m.dos.output, "\nWhere [C:\\APP]\n");
   m.dos.put_file("C:\\APP\\F", "x");
   EXPECT_TRUE(m.dos.file("C:F")) << "the answer is the current directory of C:";
@@ -95,18 +95,18 @@ TEST(Set, OverlongAnswerIsRefusedAndShownWhole) {
   ASSERT_EQ(m.command("SET_PATH", "0 APP C:\\APP ?", 3), Outcome::go_on);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <" + answer + ">\n\n\n?\n");
   EXPECT_EQ(m.run.vars.rows[0].kind, KIND_SET_PATH);
-  EXPECT_STREQ(m.run.vars.rows[0].path, "C:\\APP");
+  EXPECT_EQ(m.run.vars.rows[0].path, "C:\\APP");
 }
 
 TEST(Set, TwentyFirstDefinitionAsksNothing) {
   Machine m;
-  for (int i = 0; i < MAX_VARS; ++i) ASSERT_EQ(m.command("SET", "-1 V @ x", i + 1), Outcome::go_on);
+  for (std::size_t i = 0; i < MAX_VARS; ++i) ASSERT_EQ(m.command("SET", "-1 V @ x", i + 1), Outcome::go_on);
   m.dos.input = "C:\\APP\n";
   EXPECT_EQ(m.command("SET", "0 V C:\\APP ask", 21), Outcome::stop);
   EXPECT_EQ(m.dos.output, "\n    Line 21 : command parametrs are not valid\n");
-  EXPECT_EQ(m.run.vars.count, MAX_VARS);
+  EXPECT_EQ(m.run.vars.rows.size(), MAX_VARS);
   EXPECT_EQ(m.command("DIR", "0 V", 22), Outcome::stop);
-  EXPECT_EQ(m.run.vars.count, MAX_VARS);
+  EXPECT_EQ(m.run.vars.rows.size(), MAX_VARS);
 }
 
 TEST(Dir, LookupOrder) {
@@ -117,25 +117,26 @@ TEST(Dir, LookupOrder) {
   m.dos.env["OTHER"] = "relative\\as is";
   ASSERT_EQ(m.command("DIR", "0 app", 2), Outcome::go_on);
   ASSERT_EQ(m.command("DIR", "-1 other words", 3), Outcome::go_on);
-  ASSERT_EQ(m.run.vars.count, 3);
-  EXPECT_STREQ(m.run.vars.rows[1].path, "C:\\APP") << "the table comes before the environment";
+  ASSERT_EQ(m.run.vars.rows.size(), 3u);
+  EXPECT_EQ(m.run.vars.rows[1].path, "C:\\APP") << "the table comes before the environment";
   EXPECT_EQ(m.run.vars.rows[1].kind, KIND_DIR);
-  EXPECT_STREQ(m.run.vars.rows[2].path, "relative\\as is");
-  EXPECT_STREQ(m.run.vars.current_target(), "relative\\as is");
-  EXPECT_STREQ(m.run.vars.install_directory(), "C:\\APP");
-  EXPECT_EQ(find_first_var(m.run.vars, "APP"), 0);
-  EXPECT_EQ(find_latest_var(m.run.vars, "APP"), 1);
+  EXPECT_EQ(m.run.vars.rows[2].path, "relative\\as is");
+  EXPECT_EQ(m.run.vars.current_target(), "relative\\as is");
+  EXPECT_EQ(m.run.vars.install_directory(), "C:\\APP");
+  EXPECT_EQ(find_first_var(m.run.vars, "APP"), &m.run.vars.rows[0]);
+  EXPECT_EQ(find_latest_var(m.run.vars, "APP"), &m.run.vars.rows[1]);
+  EXPECT_EQ(find_first_var(m.run.vars, "app"), nullptr) << "names are compared as stored";
 }
 
 TEST(PromptPath, DiscardsBeforeEveryAnswerAndStopsAtTheEndOfInput) {
   Machine m;
-  char destination[VAR_PATH_MAX + 1] = "stale";
+  std::string destination = "stale";
   m.dos.input = "A:\\X\nC:\\NOPE";
   EXPECT_EQ(prompt_path(m.dos, destination, "?", "Q:\\", 9), Outcome::stop);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <A:\\X>\n\n\n?\n    Directory <C:\\NOPE> does not exist, create? (Y/N)  > N\n"
                           "\n    Invalid path <C:\\NOPE>\n\n\n    Line 9 : end of input\n");
   EXPECT_EQ(m.dos.discards, 3);
-  EXPECT_STREQ(destination, "");
+  EXPECT_EQ(destination, "");
 }
 
 }  // namespace
