@@ -29,9 +29,9 @@ const char* const USAGE_TEXT =
 namespace {
 
 bool drive_letter(const std::string& text, char& letter) {
-  if (text.size() != 2 || text[1] != ':') return false;
+  if (text.size() != 2 || !has_drive_prefix(text) || !is_drive_letter(text[0])) return false;
   letter = dos_upper(text[0]);
-  return letter >= 'A' && letter <= 'Z';
+  return true;
 }
 
 bool valid_label(const std::string& label) {

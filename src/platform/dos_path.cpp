@@ -9,6 +9,17 @@ std::string dos_upper(std::string text) {
   return text;
 }
 
+int drive_number(char letter) { return static_cast<unsigned char>(dos_upper(letter)) - ('A' - 1); }
+
+bool is_drive_letter(char c) {
+  const char upper = dos_upper(c);
+  return upper >= 'A' && upper <= 'Z';
+}
+
+bool has_drive_prefix(std::string_view text) { return text.size() >= 2 && text[1] == ':'; }
+
+std::string drive_prefix(char letter) { return {letter, ':'}; }
+
 bool dos_equal_nocase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -19,10 +30,9 @@ bool dos_equal_nocase(const std::string& a, const std::string& b) {
 bool split_dos_path(const char* text, DosPath& out) {
   out = DosPath{};
   const char* p = text;
-  if (p[0] != '\0' && p[1] == ':') {
-    const char letter = dos_upper(p[0]);
-    if (letter < 'A' || letter > 'Z') return false;
-    out.drive = letter - 'A' + 1;
+  if (has_drive_prefix(p)) {
+    if (!is_drive_letter(p[0])) return false;
+    out.drive = drive_number(p[0]);
     p += 2;
   }
   out.rooted = (*p == '\\' || *p == '/');

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dosinst {
@@ -20,6 +21,16 @@ bool split_dos_path(const char* text, DosPath& out);
 // "." is dropped, ".." goes one level up and stays at the root.
 std::vector<std::string> apply_dos_parts(std::vector<std::string> base,
                                          const std::vector<std::string>& parts);
+
+// Drive letters. The drive number of a letter is 1 for A (or a) up to 26
+// for Z; any other character gives its code minus 64 after upper-casing as
+// well, a number that names no drive ('@' gives 0, the current drive).
+int drive_number(char letter);
+bool is_drive_letter(char c);
+// Whether `text` begins with a character and a colon: the drive of a path.
+bool has_drive_prefix(std::string_view text);
+// "X:", the drive `letter` as a path names it.
+std::string drive_prefix(char letter);
 
 // The letters a to z made upper case; every other byte stays.
 char dos_upper(char c);

@@ -27,15 +27,12 @@ void print_prompt(Dos& dos, const char* prompt, const std::string& default_path)
 
 }  // namespace
 
-bool drive_is_valid(Dos& dos, char letter) {
-  const char text[3] = {letter, ':', '\0'};
-  return dos.drive_valid(text);
-}
+bool drive_is_valid(Dos& dos, char letter) { return dos.drive_valid(drive_prefix(letter).c_str()); }
 
 bool check_path(Dos& dos, const std::string& answer) {
-  if (answer.size() < 2 || answer[1] != ':') return false;
+  if (!has_drive_prefix(answer)) return false;
   const char letter = answer[0];
-  if (dos_upper(letter) == dos.current_drive() + 64) return false;
+  if (drive_number(letter) == dos.current_drive()) return false;
   if (!drive_is_valid(dos, letter)) return false;
   if (answer.size() == 2) return true;
   if (answer[2] != '\\' && answer[2] != '/') return false;

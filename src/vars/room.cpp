@@ -36,7 +36,7 @@ std::int64_t free_bytes(Dos& dos, int drive) {
 }
 
 Outcome check_room(Dos& dos, const char* path, std::int64_t required, long line) {
-  const int drive = static_cast<unsigned char>(dos_upper(path[0])) - 64;
+  const int drive = drive_number(path[0]);
   const std::int64_t free = free_bytes(dos, drive);
   if (free > required) return Outcome::go_on;
   say(dos,

@@ -21,7 +21,7 @@ std::string join(const std::vector<std::string>& parts, std::size_t count) {
 
 MemoryDos::MemoryDos() = default;
 
-void MemoryDos::add_drive(char letter) { drives_[dos_upper(letter) - 'A' + 1]; }
+void MemoryDos::add_drive(char letter) { drives_[drive_number(letter)]; }
 
 int MemoryDos::add_disk(std::vector<std::string> labels) {
   disks_.emplace_back();
@@ -29,7 +29,7 @@ int MemoryDos::add_disk(std::vector<std::string> labels) {
   return static_cast<int>(disks_.size()) - 1;
 }
 
-MemoryDos::Volume& MemoryDos::drive_volume(char letter) { return *volume_of(dos_upper(letter) - 'A' + 1); }
+MemoryDos::Volume& MemoryDos::drive_volume(char letter) { return *volume_of(drive_number(letter)); }
 
 MemoryDos::Volume* MemoryDos::volume_of(int drive) {
   if (drive == disk_drive_) {
@@ -56,7 +56,7 @@ bool MemoryDos::locate(const char* path, Place& place) {
 std::string MemoryDos::canonical(const std::string& path) {
   Place place;
   if (!locate(path.c_str(), place)) return path;
-  return std::string(1, static_cast<char>('A' + place.drive - 1)) + ":\\" + place.key;
+  return drive_prefix(static_cast<char>('A' + place.drive - 1)) + "\\" + place.key;
 }
 
 bool MemoryDos::staged(const std::set<std::string>& paths, const std::string& canonical_path) {
@@ -95,9 +95,8 @@ bool MemoryDos::is_dir(const std::string& path) {
 int MemoryDos::current_drive() { return disk_drive_; }
 
 bool MemoryDos::drive_valid(const char* letter_colon) {
-  const char letter = dos_upper(letter_colon[0]);
-  if (letter < 'A' || letter > 'Z' || letter_colon[1] != ':') return false;
-  return volume_of(letter - 'A' + 1) != nullptr;
+  if (!has_drive_prefix(letter_colon) || !is_drive_letter(letter_colon[0])) return false;
+  return volume_of(drive_number(letter_colon[0])) != nullptr;
 }
 
 bool MemoryDos::free_space(int drive, std::uint64_t& bytes) {

@@ -64,9 +64,9 @@ std::string match_entry(const std::string& dir, const std::string& name) {
 
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
-  dos->disk_drive_ = dos_upper(config.disk_drive) - 'A' + 1;
+  dos->disk_drive_ = drive_number(config.disk_drive);
   for (const auto& [letter, dir] : config.drives) {
-    Drive& drive = dos->drives_[dos_upper(letter) - 'A'];
+    Drive& drive = dos->drives_[drive_number(letter) - 1];
     if (!real_directory(dir, drive.root)) {
       error = "drive " + std::string(1, letter) + ": " + missing_directory(dir);
       return nullptr;
@@ -135,9 +135,8 @@ std::string HostDos::current_host_dir() {
 int HostDos::current_drive() { return disk_drive_; }
 
 bool HostDos::drive_valid(const char* letter_colon) {
-  const char letter = dos_upper(letter_colon[0]);
-  if (letter < 'A' || letter > 'Z' || letter_colon[1] != ':') return false;
-  return drives_[letter - 'A'].valid;
+  if (!has_drive_prefix(letter_colon) || !is_drive_letter(letter_colon[0])) return false;
+  return drives_[drive_number(letter_colon[0]) - 1].valid;
 }
 
 bool HostDos::free_space(int drive, std::uint64_t& bytes) {

@@ -39,7 +39,7 @@ bool ends_with_nocase(const std::string& text, const char* tail) {
 // drive.
 const char* last_component(const char* dos_path) {
   const char* last = dos_path;
-  if (dos_path[0] != '\0' && dos_path[1] == ':') last = dos_path + 2;
+  if (has_drive_prefix(dos_path)) last = dos_path + 2;
   for (const char* p = last; *p != '\0'; ++p)
     if (*p == '\\' || *p == '/') last = p + 1;
   return last;
@@ -60,7 +60,7 @@ bool find_program(HostDos& dos, const char* dos_path, std::string& host) {
 
 // A word with a drive or a separator in it names a place, not a command.
 bool names_a_path(const char* word) {
-  if (word[0] != '\0' && word[1] == ':') return true;
+  if (has_drive_prefix(word)) return true;
   return std::strpbrk(word, "\\/") != nullptr;
 }
 
@@ -70,13 +70,11 @@ bool is_batch(const std::string& host) { return ends_with_nocase(host, ".bat"); 
 // the drive's root) as its host path, a trailing separator kept. False for
 // any other word.
 bool host_argument(HostDos& dos, const char* word, std::string& host) {
-  const unsigned char letter = static_cast<unsigned char>(word[0]);
-  const bool drive_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-  if (!drive_letter || word[1] != ':') return false;
+  if (!has_drive_prefix(word) || !is_drive_letter(word[0])) return false;
   if (word[2] != '\0' && word[2] != '\\' && word[2] != '/') return false;
-  const char drive[3] = {word[0], ':', '\0'};
-  if (!dos.drive_valid(drive)) return false;
-  const std::string dos_path = word[2] == '\0' ? std::string(drive) + "\\" : std::string(word);
+  const std::string drive = drive_prefix(word[0]);
+  if (!dos.drive_valid(drive.c_str())) return false;
+  const std::string dos_path = word[2] == '\0' ? drive + "\\" : std::string(word);
   if (!dos.resolve(dos_path.c_str(), host)) return false;
   const char last = word[std::strlen(word) - 1];
   if ((last == '\\' || last == '/') && host.back() != '/') host += '/';
