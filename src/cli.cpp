@@ -43,7 +43,7 @@ bool valid_label(const std::string& label) {
 
 }  // namespace
 
-bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error) {
+bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std::string& error) {
   bool disk_drive_given = false;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {

@@ -10,7 +10,7 @@ namespace dosinst {
 
 constexpr int EXIT_USAGE = 64;
 
-struct command_line {
+struct CommandLine {
   HostConfig machine;
   std::string video = "vga";
   std::vector<std::string> operands;
@@ -20,7 +20,7 @@ struct command_line {
 };
 
 // False, with `error` naming the fault in one line, for a bad command line.
-bool parse_command_line(int argc, const char* const* argv, command_line& out, std::string& error);
+bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std::string& error);
 
 extern const char* const USAGE_TEXT;
 

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   using namespace dosinst;
-  command_line options;
+  CommandLine options;
   std::string error;
   if (!parse_command_line(argc, argv, options, error)) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());

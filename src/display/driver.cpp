@@ -21,7 +21,7 @@ Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, Displa
 
   const char* driver = monitor_table[display.monitor_index].driver_file;
   const char* directory = vars.install_directory().c_str();
-  if (!copy_file(dos, engine, driver, directory, driver, COPY_CREATE, true)) {
+  if (!copy_file(dos, engine, driver, directory, driver, CopyMode::COPY_CREATE, true)) {
     say(dos, "\n    Copy error %s -> %s\\%s\n", driver, directory, driver);
     return Outcome::exit_user;
   }

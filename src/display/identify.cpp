@@ -13,13 +13,13 @@ constexpr std::uint16_t CRTC_MONO = 0x3B4;
 constexpr std::uint16_t STATUS_MONO = 0x3BA;
 
 // One identification: the value found so far and which probes still run.
-struct video_probe_state {
+struct VideoProbeState {
   Hardware& hw;
   std::uint16_t display_id = 0;
   bool enabled[4] = {true, false, false, false};
 };
 
-void probe_dcc(video_probe_state& s) {
+void probe_dcc(VideoProbeState& s) {
   VideoRegs regs;
   regs.ax = 0x1A00;
   s.hw.video_bios(regs);
@@ -29,7 +29,7 @@ void probe_dcc(video_probe_state& s) {
   s.enabled[1] = s.enabled[2] = s.enabled[3] = false;
 }
 
-void probe_ega(video_probe_state& s) {
+void probe_ega(VideoProbeState& s) {
   VideoRegs regs;
   regs.ax = 0x1200;
   regs.bx = 0x0010;
@@ -40,26 +40,26 @@ void probe_ega(video_probe_state& s) {
   s.enabled[2] = s.enabled[3] = false;
 }
 
-void probe_cga(video_probe_state& s) {
+void probe_cga(VideoProbeState& s) {
   if (!crtc_present(s.hw, CRTC_COLOR)) return;
   s.display_id = 0x0202;
   s.enabled[3] = false;
 }
 
-void probe_mono(video_probe_state& s) {
+void probe_mono(VideoProbeState& s) {
   if (!crtc_present(s.hw, CRTC_MONO)) return;
   switch (identify_hercules(s.hw)) {
-    case hercules_kind::plain_mono: s.display_id = 0x0101; break;
-    case hercules_kind::graphics: s.display_id = 0x0180; break;
-    case hercules_kind::graphics_plus: s.display_id = 0x0181; break;
-    case hercules_kind::incolor: s.display_id = 0x0382; break;
+    case HerculesKind::plain_mono: s.display_id = 0x0101; break;
+    case HerculesKind::graphics: s.display_id = 0x0180; break;
+    case HerculesKind::graphics_plus: s.display_id = 0x0181; break;
+    case HerculesKind::incolor: s.display_id = 0x0382; break;
   }
 }
 
-struct probe_entry {
-  void (*probe)(video_probe_state&);
+struct ProbeEntry {
+  void (*probe)(VideoProbeState&);
 };
-constexpr probe_entry probe_table[4] = {{probe_dcc}, {probe_ega}, {probe_cga}, {probe_mono}};
+constexpr ProbeEntry probe_table[4] = {{probe_dcc}, {probe_ega}, {probe_cga}, {probe_mono}};
 
 bool rom_recognised(Hardware& hw) {
   if (hw.rom_byte(0xFFF0) == 0xEA) return hw.rom_word(0xFFF1) == 0xE05B && hw.rom_word(0xFFF3) == 0xF000;
@@ -88,20 +88,20 @@ bool crtc_present(Hardware& hw, std::uint16_t index_port) {
   return seen == 0x66;
 }
 
-hercules_kind identify_hercules(Hardware& hw) {
-  if (status_steady(hw, 0x50, 100)) return hercules_kind::incolor;
-  if (status_steady(hw, 0x10, 100)) return hercules_kind::graphics_plus;
+HerculesKind identify_hercules(Hardware& hw) {
+  if (status_steady(hw, 0x50, 100)) return HerculesKind::incolor;
+  if (status_steady(hw, 0x10, 100)) return HerculesKind::graphics_plus;
   const std::uint8_t reference = hw.port_in(STATUS_MONO) & 0x80;
   int differing = 0;
   for (int i = 0; i < 32768; ++i) {
-    if ((hw.port_in(STATUS_MONO) & 0x80) != reference && ++differing > 25) return hercules_kind::graphics;
+    if ((hw.port_in(STATUS_MONO) & 0x80) != reference && ++differing > 25) return HerculesKind::graphics;
   }
-  return hercules_kind::plain_mono;
+  return HerculesKind::plain_mono;
 }
 
 std::uint16_t identify_video(Hardware& hw) {
   if (!rom_recognised(hw)) return ROM_UNRECOGNISED;
-  video_probe_state state{hw};
+  VideoProbeState state{hw};
   state.enabled[1] = state.enabled[2] = state.enabled[3] = true;
   for (int i = 0; i < 4; ++i)
     if (state.enabled[i]) probe_table[i].probe(state);
@@ -109,11 +109,11 @@ std::uint16_t identify_video(Hardware& hw) {
 }
 
 std::optional<int> detect_monitor(Hardware& hw) {
-  struct pair {
+  struct IdentifiedMonitor {
     std::uint16_t display_id;
     int monitor_index;
   };
-  static constexpr pair rows[11] = {{0x0101, 4}, {0x0103, 2}, {0x0180, 5}, {0x0181, 6},
+  static constexpr IdentifiedMonitor rows[11] = {{0x0101, 4}, {0x0103, 2}, {0x0180, 5}, {0x0181, 6},
                                     {0x0202, 8}, {0x0303, 3}, {0x0382, 7}, {0x0404, 10},
                                     {0x0405, 0}, {0x0504, 9}, {0x0505, 1}};
   const std::uint16_t id = identify_video(hw);

@@ -11,7 +11,7 @@ namespace dosinst {
 
 constexpr std::uint16_t ROM_UNRECOGNISED = 0xFFFF;
 
-enum class hercules_kind { plain_mono, graphics, graphics_plus, incolor };
+enum class HerculesKind { plain_mono, graphics, graphics_plus, incolor };
 
 // display_id (high byte display type, low byte adapter), or ROM_UNRECOGNISED.
 std::uint16_t identify_video(Hardware& hw);
@@ -19,6 +19,6 @@ std::uint16_t identify_video(Hardware& hw);
 std::optional<int> detect_monitor(Hardware& hw);
 
 bool crtc_present(Hardware& hw, std::uint16_t index_port);
-hercules_kind identify_hercules(Hardware& hw);
+HerculesKind identify_hercules(Hardware& hw);
 
 }  // namespace dosinst

@@ -5,7 +5,7 @@
 
 namespace dosinst {
 
-const monitor_entry monitor_table[MONITOR_ROWS] = {
+const MonitorEntry monitor_table[MONITOR_ROWS] = {
     {"ravix.com", "Monochrome VGA             "},  {"ravix.com", "Color VGA                  "},
     {"telum.com", "Monochrome EGA             "},  {"telum.com", "Color EGA                  "},
     {"dorva.com", "Monochrome CGA             "},  {"minok.com", "Hercules graphics card     "},

@@ -10,12 +10,12 @@ constexpr int MONITOR_ROWS = 11;
 constexpr int MONITOR_OTHER = 11;
 constexpr int MONITOR_EXIT = 12;
 
-struct monitor_entry {
+struct MonitorEntry {
   const char* driver_file;
   const char* display_name;  // padded with blanks to 27 characters
 };
 
-extern const monitor_entry monitor_table[MONITOR_ROWS];
+extern const MonitorEntry monitor_table[MONITOR_ROWS];
 
 // The monitor chosen at start and what DRIVER did with it.
 struct DisplayChoice {

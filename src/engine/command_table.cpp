@@ -18,7 +18,7 @@ namespace {
 constexpr CommandEntry COMMANDS[] = {
     {"SET",
      [](RunState& run, const char* p, long line) {
-       return handle_set(run.dos, run.vars, run.first_argument, p, KIND_SET, line);
+       return handle_set(run.dos, run.vars, run.first_argument, p, VarKind::KIND_SET, line);
      }},
     {"COPY", [](RunState& run, const char* p, long line) { return handle_copy(run.dos, run.copy, run.vars, p, line); }},
     {"XCOPY",
@@ -27,7 +27,7 @@ constexpr CommandEntry COMMANDS[] = {
      }},
     {"SET_PATH",
      [](RunState& run, const char* p, long line) {
-       return handle_set(run.dos, run.vars, run.first_argument, p, KIND_SET_PATH, line);
+       return handle_set(run.dos, run.vars, run.first_argument, p, VarKind::KIND_SET_PATH, line);
      }},
     {"DRIVER",
      [](RunState& run, const char* p, long line) {

@@ -39,7 +39,7 @@ bool write_proposal(Dos& dos, const char* directory, const char* file, const std
 bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
   int settings = 0;
   for (const InstallVar& row : vars.rows)
-    if (row.kind == KIND_SET || row.kind == KIND_SET_PATH) ++settings;
+    if (row.kind == VarKind::KIND_SET || row.kind == VarKind::KIND_SET_PATH) ++settings;
   if (settings == 0) return true;
   const char* directory = vars.install_directory().c_str();
 
@@ -55,8 +55,8 @@ bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice&
     if (path_line.back() != ';') path_line += ';';
   }
   for (const InstallVar& row : vars.rows) {
-    if (row.kind != KIND_SET && row.kind != KIND_SET_PATH) continue;
-    if (row.kind == KIND_SET_PATH) path_line += row.path + ";";
+    if (row.kind != VarKind::KIND_SET && row.kind != VarKind::KIND_SET_PATH) continue;
+    if (row.kind == VarKind::KIND_SET_PATH) path_line += row.path + ";";
     autoexec += "set " + row.name + "=" + row.path + "\n";
   }
   const bool autoexec_written = path_line.size() > PROPOSAL_TEXT_MAX

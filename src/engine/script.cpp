@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/words.h"
+#include "platform/streams/byte_stream.h"
 #include "platform/streams/text_file.h"
 
 namespace dosinst {
@@ -47,17 +48,17 @@ void store_line(LineTable& table, const char* piece, long line_index) {
 }  // namespace
 
 bool load_script(Dos& dos, const char* file_name, LineTable& table) {
-  const int handle = dos.open_file(file_name, OpenMode::read);
-  if (handle < 0) return false;
+  ByteStream file(dos);
+  if (!file.open(file_name, OpenMode::read)) return false;
   bool loaded = true;
   try {
     table.lines.clear();
     table.lines.reserve(LINE_TABLE_STEP);
-    TextReader file(dos, handle);
+    TextReader text(file);
     char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;
     for (;;) {
-      const std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, file);
+      const std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, text);
       if (count == 0) {
         // A last line without line feed is taken whole.
         if (piece[0] != '\0' && is_significant_line(piece)) store_line(table, piece, n);
@@ -69,7 +70,7 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
-  dos.close_file(handle);
+  file.close();
   return loaded;
 }
 

@@ -26,7 +26,7 @@ bool close_destination(Dos& dos, CopyEngine& engine) {
 }
 
 bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
-                copy_mode mode, bool close_after) {
+                CopyMode mode, bool close_after) {
   const bool new_destination = dest_name[0] != '\0';
   if (new_destination) {
     if (std::strlen(dest_dir) + 1 + std::strlen(dest_name) > DEST_PATH_MAX) {
@@ -36,7 +36,7 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
     close_destination(dos, engine);
     engine.dest_path = std::string(dest_dir) + "\\" + dest_name;
     engine.dest_handle = dos.open_file(engine.dest_path.c_str(),
-                                       mode == COPY_APPEND ? OpenMode::write_append : OpenMode::write_create);
+                                       mode == CopyMode::COPY_APPEND ? OpenMode::write_append : OpenMode::write_create);
   }
   if (engine.dest_handle < 0) {
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
@@ -53,7 +53,7 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
     return copy_failed(dos, engine, source);
   }
-  if (new_destination && mode == COPY_CREATE && !dos.truncate_file(engine.dest_handle)) {
+  if (new_destination && mode == CopyMode::COPY_CREATE && !dos.truncate_file(engine.dest_handle)) {
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
     return copy_failed(dos, engine, source);
   }

@@ -15,7 +15,7 @@ constexpr std::size_t IO_BUFFER_SIZE = 16384;
 constexpr std::size_t DEST_PATH_MAX = 200;
 
 // How copy_file opens a destination.
-enum copy_mode {
+enum class CopyMode {
   COPY_CREATE,  // created when missing; an existing file is cut only once the source is open
   COPY_APPEND,  // an existing file only; every write goes to its end
 };
@@ -35,7 +35,7 @@ struct CopyEngine {
 // reported, and then nothing is left open (the destination keeps what was
 // written).
 bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
-                copy_mode mode, bool close_after);
+                CopyMode mode, bool close_after);
 
 // Closes the open destination, if any; false when the data did not all
 // reach the disk.

@@ -10,7 +10,7 @@
 
 namespace dosinst {
 
-Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, int kind,
+Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, VarKind kind,
                    long line) {
   if (vars.full()) return bad_parameters(dos, line);
   const char* p = parameters;
@@ -22,7 +22,7 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
     return bad_parameters(dos, line);
 
   InstallVar row;
-  row.kind = static_cast<std::int16_t>(kind);
+  row.kind = kind;
   name = dos_upper(name);
   row.name = name;
   const std::int64_t required = size_value(size_text.c_str());
@@ -65,7 +65,7 @@ Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line) 
   }
   if (directory.size() > VAR_PATH_MAX) return bad_parameters(dos, line);
 
-  vars.rows.push_back(InstallVar{KIND_DIR, name, directory});
+  vars.rows.push_back(InstallVar{VarKind::KIND_DIR, name, directory});
   return check_room(dos, directory.c_str(), size_value(words[0].c_str()), line);
 }
 

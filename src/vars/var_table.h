@@ -9,14 +9,14 @@
 namespace dosinst {
 
 constexpr std::size_t MAX_VARS = 20;
-constexpr int KIND_SET = 0;
-constexpr int KIND_SET_PATH = 1;
-constexpr int KIND_DIR = 3;
 constexpr std::size_t VAR_NAME_MAX = 9;
 constexpr std::size_t VAR_PATH_MAX = 255;
 
+// Which command defined a variable.
+enum class VarKind : std::int16_t { KIND_SET, KIND_SET_PATH, KIND_DIR };
+
 struct InstallVar {
-  std::int16_t kind = 0;
+  VarKind kind = VarKind::KIND_SET;
   std::string name;  // upper case, at most VAR_NAME_MAX characters
   std::string path;  // at most VAR_PATH_MAX characters
 };

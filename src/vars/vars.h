@@ -14,9 +14,9 @@ namespace dosinst {
 constexpr std::size_t SIZE_TEXT_MAX = 19;
 constexpr std::size_t DEFAULT_MAX = 99;
 
-// SET (kind KIND_SET) and SET_PATH (KIND_SET_PATH); "@" stands for
-// `first_argument`, the program's first command-line argument.
-Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, int kind,
+// SET and SET_PATH, told apart by `kind`. "@" stands for `first_argument`,
+// the program's first command-line argument.
+Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, VarKind kind,
                    long line);
 Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line);
 

@@ -38,8 +38,8 @@ struct TestRun {
 
   // Appends a row to the variable table, as a definition would; the newest
   // row is the current target.
-  void define(const char* name, const std::string& path, int kind = KIND_DIR) {
-    run.vars.rows.push_back(InstallVar{static_cast<std::int16_t>(kind), name, path});
+  void define(const char* name, const std::string& path, VarKind kind = VarKind::KIND_DIR) {
+    run.vars.rows.push_back(InstallVar{kind, name, path});
   }
 };
 

@@ -69,7 +69,7 @@ TEST(CopyFile, WholeBlocksAndNoReadAfterAShortOne) {
     const std::string data = bytes(r.size);
     m.dos.put_file("A:\\F.BIN", data);
     m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
-    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", COPY_CREATE, true)) << r.size;
+    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", CopyMode::COPY_CREATE, true)) << r.size;
     EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size << ": exactly the source, no older tail";
     ASSERT_EQ(m.dos.reads.size(), r.reads) << r.size;
     for (const auto& read : m.dos.reads) EXPECT_EQ(read.asked, IO_BUFFER_SIZE);
@@ -84,25 +84,25 @@ TEST(CopyFile, OpenOrderAndWhatEachFailureLeaves) {
     const char* what;
     bool source;
     const char* dest_before;  // null: no file
-    copy_mode mode;
+    CopyMode mode;
     const char* dest_dir;
     const char* output;
     const char* dest_after;  // null: no file
     bool result;
   } rows[] = {
-      {"create over an existing file", true, "old and longer", COPY_CREATE, "C:\\APP",
+      {"create over an existing file", true, "old and longer", CopyMode::COPY_CREATE, "C:\\APP",
        "Copy S -> C:\\APP\\S ... complete\n", "new", true},
-      {"append to an existing file", true, "old ", COPY_APPEND, "C:\\APP", "Copy S -> C:\\APP\\S ... complete\n",
+      {"append to an existing file", true, "old ", CopyMode::COPY_APPEND, "C:\\APP", "Copy S -> C:\\APP\\S ... complete\n",
        "old new", true},
-      {"append to a missing file", true, nullptr, COPY_APPEND, "C:\\APP",
+      {"append to a missing file", true, nullptr, CopyMode::COPY_APPEND, "C:\\APP",
        "\n    File <C:\\APP\\S> open error (write)\n", nullptr, false},
-      {"missing source, new destination", false, nullptr, COPY_CREATE, "C:\\APP",
+      {"missing source, new destination", false, nullptr, CopyMode::COPY_CREATE, "C:\\APP",
        "\n    File <S> open error (read)\n", "", false},
-      {"missing source, existing destination", false, "kept", COPY_CREATE, "C:\\APP",
+      {"missing source, existing destination", false, "kept", CopyMode::COPY_CREATE, "C:\\APP",
        "\n    File <S> open error (read)\n", "kept", false},
-      {"missing source, append", false, "kept", COPY_APPEND, "C:\\APP", "\n    File <S> open error (read)\n",
+      {"missing source, append", false, "kept", CopyMode::COPY_APPEND, "C:\\APP", "\n    File <S> open error (read)\n",
        "kept", false},
-      {"both opens fail: only the write error", false, nullptr, COPY_CREATE, "C:\\NODIR",
+      {"both opens fail: only the write error", false, nullptr, CopyMode::COPY_CREATE, "C:\\NODIR",
        "\n    File <C:\\NODIR\\S> open error (write)\n", nullptr, false},
   };
   for (const auto& r : rows) {
@@ -314,7 +314,7 @@ TEST(Xcopy, BlockLines) {
 TEST(Driver, LongInstallDirectoryIsAFailedCopy) {
   Machine m;
   const std::string dir = "C:\\" + std::string(200, 'd');
-  m.define("LONG", dir.c_str(), KIND_SET);
+  m.define("LONG", dir.c_str(), VarKind::KIND_SET);
   m.dos.put_file("A:\\ravix.com", "driver");
   m.run.display.monitor_index = 1;
   EXPECT_EQ(m.command("DRIVER", "DISK1", 5), Outcome::exit_user);

@@ -80,7 +80,7 @@ TEST(IdentifyVideo, CrtcProbeRestoresCursorRegister) {
 }
 
 // The status port of a monochrome card as a sequence of reads.
-hercules_kind hercules_with(std::function<std::uint8_t(std::uint64_t)> status, std::uint64_t* reads = nullptr) {
+HerculesKind hercules_with(std::function<std::uint8_t(std::uint64_t)> status, std::uint64_t* reads = nullptr) {
   VideoProfile p = machine();
   p.crtc_3b4 = true;
   p.status_port = std::move(status);
@@ -94,9 +94,9 @@ TEST(IdentifyHercules, InColorTestEndsAtFirstOtherRead) {
   std::uint64_t reads = 0;
   // Read 40 breaks the InColor pattern; the plus test then reads 0x10 a hundred times.
   auto kind = hercules_with([](std::uint64_t n) -> std::uint8_t { return n < 40 ? 0x50 : 0x10; }, &reads);
-  EXPECT_EQ(kind, hercules_kind::graphics_plus);
+  EXPECT_EQ(kind, HerculesKind::graphics_plus);
   EXPECT_EQ(reads, 41u + 100u);
-  EXPECT_EQ(hercules_with([](std::uint64_t) -> std::uint8_t { return 0xD0; }), hercules_kind::incolor);
+  EXPECT_EQ(hercules_with([](std::uint64_t) -> std::uint8_t { return 0xD0; }), HerculesKind::incolor);
 }
 
 TEST(IdentifyHercules, RetraceCountsReadsThatDifferFromTheFirst) {
@@ -111,7 +111,7 @@ TEST(IdentifyHercules, RetraceCountsReadsThatDifferFromTheFirst) {
           return k <= static_cast<std::uint64_t>(differing) ? 0x80 : 0x00;
         },
         &reads);
-    EXPECT_EQ(kind, differing > 25 ? hercules_kind::graphics : hercules_kind::plain_mono) << differing;
+    EXPECT_EQ(kind, differing > 25 ? HerculesKind::graphics : HerculesKind::plain_mono) << differing;
     EXPECT_EQ(reads, differing > 25 ? 3u + 26u : 3u + 32768u) << differing;
   }
 }

@@ -19,7 +19,7 @@ struct Machine : testing::TestRun<> {
     dos.add_disk({"DISK1"});
     dos.add_drive('C');
     dos.put_dir(install_dir);
-    define("APP", install_dir, KIND_SET);
+    define("APP", install_dir, VarKind::KIND_SET);
   }
   bool propose() { return write_config_proposals(dos, run.vars, run.display); }
   std::optional<std::string> file(const std::string& dir, const char* name) { return dos.file(dir + "\\" + name); }

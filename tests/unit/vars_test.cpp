@@ -94,7 +94,7 @@ TEST(Set, OverlongAnswerIsRefusedAndShownWhole) {
   m.dos.input = answer + "\nC:\\APP\n";
   ASSERT_EQ(m.command("SET_PATH", "0 APP C:\\APP ?", 3), Outcome::go_on);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <" + answer + ">\n\n\n?\n");
-  EXPECT_EQ(m.run.vars.rows[0].kind, KIND_SET_PATH);
+  EXPECT_EQ(m.run.vars.rows[0].kind, VarKind::KIND_SET_PATH);
   EXPECT_EQ(m.run.vars.rows[0].path, "C:\\APP");
 }
 
@@ -119,7 +119,7 @@ TEST(Dir, LookupOrder) {
   ASSERT_EQ(m.command("DIR", "-1 other words", 3), Outcome::go_on);
   ASSERT_EQ(m.run.vars.rows.size(), 3u);
   EXPECT_EQ(m.run.vars.rows[1].path, "C:\\APP") << "the table comes before the environment";
-  EXPECT_EQ(m.run.vars.rows[1].kind, KIND_DIR);
+  EXPECT_EQ(m.run.vars.rows[1].kind, VarKind::KIND_DIR);
   EXPECT_EQ(m.run.vars.rows[2].path, "relative\\as is");
   EXPECT_EQ(m.run.vars.current_target(), "relative\\as is");
   EXPECT_EQ(m.run.vars.install_directory(), "C:\\APP");

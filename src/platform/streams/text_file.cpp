@@ -8,17 +8,8 @@ constexpr int END_OF_TEXT = 26;
 
 int TextReader::raw() {
   if (ended_) return -1;
-  if (pos_ == size_) {
-    size_ = dos_.read_file(handle_, buffer_, sizeof buffer_);
-    pos_ = 0;
-    if (size_ <= 0) {
-      size_ = 0;
-      ended_ = true;
-      return -1;
-    }
-  }
-  const int c = static_cast<unsigned char>(buffer_[pos_++]);
-  if (c == END_OF_TEXT) {
+  const int c = file_.get();
+  if (c < 0 || c == END_OF_TEXT) {
     ended_ = true;
     return -1;
   }
@@ -26,13 +17,12 @@ int TextReader::raw() {
 }
 
 int TextReader::get() {
-  int c;
-  if (pending_ != -2) {
-    c = pending_;
-    pending_ = -2;
+  if (pending_ != NOTHING_PENDING) {
+    const int c = pending_;
+    pending_ = NOTHING_PENDING;
     return c;
   }
-  c = raw();
+  const int c = raw();
   if (c != '\r') return c;
   const int next = raw();
   if (next == '\n') return '\n';

@@ -1,4 +1,4 @@
-// DOS text files over file handles: on reading, a carriage return before a
+// DOS text files: on reading, a carriage return before a
 // line feed is dropped and a byte 26 ends the file; on writing, every line
 // feed becomes carriage return and line feed.
 #pragma once
@@ -6,24 +6,23 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/streams/byte_stream.h"
 
 namespace dosinst {
 
+// Reads the text of a stream opened for reading.
 class TextReader {
  public:
-  TextReader(Dos& dos, int handle) : dos_(dos), handle_(handle) {}
+  explicit TextReader(ByteStream& file) : file_(file) {}
   // The next character, or -1 at the end of the text (or a failed read).
   int get();
 
  private:
+  static constexpr int NOTHING_PENDING = -2;
   int raw();
-  Dos& dos_;
-  int handle_;
-  char buffer_[4096];
-  long size_ = 0;
-  long pos_ = 0;
+  ByteStream& file_;
   bool ended_ = false;
-  int pending_ = -2;  // a byte read ahead after a carriage return
+  int pending_ = NOTHING_PENDING;  // a byte read ahead after a carriage return
 };
 
 // Writes `text` with DOS line ends; false when not every byte reached the file.
