@@ -1,5 +1,6 @@
-// One installation run on the in-memory machine with a VGA display, for the
-// unit tests of the commands.
+// One installation run on the machine every unit test of the commands
+// starts from: in memory, with a VGA display, the distribution disks DISK1
+// (in the drive) and DISK2, and a drive C: with a directory C:\APP.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,10 +20,9 @@ struct TestRun {
   SimulatedPc pc{*find_video_profile("vga")};
   RunState run{dos, pc, ""};
 
-  // The usual machine: the disk DISK1 in the drive, and a drive C: with a
-  // directory C:\APP.
-  void add_disk1_and_c_app() {
+  TestRun() {
     dos.add_disk({"DISK1"});
+    dos.add_disk({"DISK2"});
     dos.add_drive('C');
     dos.put_dir("C:\\APP");
   }

@@ -35,12 +35,6 @@ class CountingDos : public MemoryDos {
 const std::string MONITOR_LINE = "\n  Monitor: Color VGA                  \n\n";
 
 struct Machine : testing::TestRun<CountingDos> {
-  Machine() {
-    dos.add_disk({"DISK1"});
-    dos.add_disk({"DISK2"});
-    dos.add_drive('C');
-    dos.put_dir("C:\\APP");
-  }
   // Runs `script` as install.txt; the output after the monitor line.
   std::string run_script(const std::string& script, int expected_status) {
     dos.put_file("A:\\INSTALL.TXT", script);

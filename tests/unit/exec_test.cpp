@@ -15,7 +15,6 @@ using testing::MemoryDos;
 using Args = std::vector<std::string>;
 
 struct Exec : ::testing::Test, testing::TestRun<> {
-  Exec() { dos.add_disk({"DISK1"}); }
   Outcome execute(const std::string& parameters) { return command("EXECUTE", parameters, 7); }
   Outcome run_line(const std::string& parameters) { return command("RUN", parameters, 7); }
 };
@@ -125,7 +124,6 @@ TEST_F(Exec, RunHandsTheExpandedWordsToTheInterpreter) {
 }
 
 TEST_F(Exec, DiskAskedForAfterTheArguments) {
-  dos.add_disk({"DISK2"});
   define("APP", "C:\\APP");
   dos.input = "x";
   EXPECT_EQ(execute("disk2 setup #app"), Outcome::go_on);

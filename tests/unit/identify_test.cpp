@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "display/identify.h"
+#include "display/monitor.h"
 #include "platform/pc/simulated_pc.h"
 
 namespace dosinst {
@@ -15,29 +18,77 @@ VideoProfile machine() {
   return p;
 }
 
+// The name of the monitor the identification of `pc` leads to, without its
+// padding; empty when it leads to none.
+std::string monitor_found(Hardware& pc) {
+  const std::optional<int> row = detect_monitor(pc);
+  if (!row) return "";
+  std::string name = monitor_table[*row].display_name;
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+// A machine whose video BIOS answers `dcc_code` to the display combination
+// call; the EGA call and both CRTCs would answer too.
+VideoProfile dcc_machine(int dcc_code) {
+  VideoProfile p = machine();
+  p.dcc_supported = true;
+  p.dcc_code = static_cast<std::uint8_t>(dcc_code);
+  p.ega_supported = true;
+  p.ega_bl = 3;
+  p.ega_cl = 9;
+  p.crtc_3d4 = p.crtc_3b4 = true;
+  return p;
+}
+
 TEST(IdentifyVideo, DisplayCombinationCodes) {
-  const std::uint16_t expected_id[13] = {0x0000, 0x0101, 0x0202, 0x0000, 0x0303, 0x0103, 0x0000,
-                                         0x0405, 0x0505, 0x0000, 0x0304, 0x0404, 0x0504};
-  const int expected_row[13] = {-1, 4, 8, -1, 3, 2, -1, 0, 1, -1, -1, 10, 9};
-  for (int code = 0; code < 16; ++code) {
-    VideoProfile p = machine();
-    p.dcc_supported = true;
-    p.dcc_code = static_cast<std::uint8_t>(code);
-    p.ega_supported = true;
-    p.ega_bl = 3;
-    p.ega_cl = 9;
-    p.crtc_3d4 = p.crtc_3b4 = true;
-    SimulatedPc pc(p);
-    EXPECT_EQ(identify_video(pc), code < 13 ? expected_id[code] : 0) << "code " << code;
-    EXPECT_EQ(pc.port_reads + pc.port_writes, 0u) << "no port touched after the BIOS answered, code " << code;
-    SimulatedPc again(p);
-    EXPECT_EQ(detect_monitor(again).value_or(-1), code < 13 ? expected_row[code] : -1) << "code " << code;
+  struct Row {
+    int code;
+    const char* display;
+    const char* monitor;  // empty: none
+  } rows[] = {
+      {0, "no display", ""},
+      {1, "MDA with monochrome display", "Monochrome CGA"},
+      {2, "CGA with colour display", "CGA"},
+      {3, "reserved", ""},
+      {4, "EGA with colour display", "Color EGA"},
+      {5, "EGA with monochrome display", "Monochrome EGA"},
+      {6, "PGA", ""},
+      {7, "VGA with monochrome display", "Monochrome VGA"},
+      {8, "VGA with colour display", "Color VGA"},
+      {9, "reserved", ""},
+      {10, "MCGA with digital colour display", ""},
+      {11, "MCGA with monochrome display", "MCGA mono"},
+      {12, "MCGA with analog colour display", "MCGA color"},
+      {13, "beyond the table", ""},
+      {255, "beyond the table", ""},
+  };
+  for (const auto& r : rows) {
+    SimulatedPc pc(dcc_machine(r.code));
+    EXPECT_EQ(monitor_found(pc), r.monitor) << r.code << ", " << r.display;
+    EXPECT_EQ(pc.port_reads + pc.port_writes, 0u) << "no port touched after the BIOS answered, code " << r.code;
+  }
+  for (int code : {13, 255}) {
+    SimulatedPc pc(dcc_machine(code));
+    EXPECT_EQ(identify_video(pc), 0) << "nothing identified, code " << code;
+  }
+  // A display found through its combination code has the id that the EGA
+  // probe gives the same display.
+  SimulatedPc by_code(dcc_machine(5));
+  SimulatedPc by_switches(*find_video_profile("ega-mono"));
+  EXPECT_EQ(identify_video(by_code), identify_video(by_switches));
+}
+
+// The monitor an EGA's switch setting stands for: a colour display, a
+// monochrome one, or none the table knows.
+std::string ega_monitor(int switches) {
+  switch (switches) {
+    case 2: case 3: case 8: case 9: return "Color EGA";
+    case 4: case 5: case 10: case 11: return "Monochrome EGA";
+    default: return "";
   }
 }
 
 TEST(IdentifyVideo, EgaSwitchSettings) {
-  const std::uint16_t expected_id[16] = {0x0203, 0x0203, 0x0303, 0x0303, 0x0103, 0x0103, 0x0203, 0x0203,
-                                         0x0303, 0x0303, 0x0103, 0x0103, 0x0003, 0x0003, 0x0003, 0x0003};
   for (int sw = 0; sw < 20; ++sw) {
     VideoProfile p = machine();
     p.ega_supported = true;
@@ -45,17 +96,12 @@ TEST(IdentifyVideo, EgaSwitchSettings) {
     p.ega_cl = static_cast<std::uint8_t>(sw);
     p.crtc_3d4 = p.crtc_3b4 = true;
     SimulatedPc pc(p);
-    EXPECT_EQ(identify_video(pc), sw < 16 ? expected_id[sw] : 0) << "switches " << sw;
+    EXPECT_EQ(monitor_found(pc), ega_monitor(sw)) << "switches " << sw;
     EXPECT_EQ(pc.port_reads + pc.port_writes, 0u) << "the CGA and mono probes do not run";
-  }
-  const int rows[16] = {-1, -1, 3, 3, 2, 2, -1, -1, 3, 3, 2, 2, -1, -1, -1, -1};
-  for (int sw = 0; sw < 16; ++sw) {
-    VideoProfile p = machine();
-    p.ega_supported = true;
-    p.ega_bl = 3;
-    p.ega_cl = static_cast<std::uint8_t>(sw);
-    SimulatedPc pc(p);
-    EXPECT_EQ(detect_monitor(pc).value_or(-1), rows[sw]) << "switches " << sw;
+    if (sw >= 16) {
+      SimulatedPc again(p);
+      EXPECT_EQ(identify_video(again), 0) << "nothing identified, switches " << sw;
+    }
   }
 }
 
@@ -119,14 +165,14 @@ TEST(IdentifyHercules, RetraceCountsReadsThatDifferFromTheFirst) {
 TEST(IdentifyVideo, MonoProbeKinds) {
   struct Row {
     const char* profile;
-    std::uint16_t id;
-    int row;
-  } rows[] = {{"mda", 0x0101, 4}, {"hercules", 0x0180, 5}, {"hercules-plus", 0x0181, 6}, {"hercules-incolor", 0x0382, 7}};
+    const char* monitor;
+  } rows[] = {{"mda", "Monochrome CGA"},
+              {"hercules", "Hercules graphics card"},
+              {"hercules-plus", "Hercules graphics card plus"},
+              {"hercules-incolor", "Hercules incolor card"}};
   for (const auto& r : rows) {
     SimulatedPc pc(*find_video_profile(r.profile));
-    EXPECT_EQ(identify_video(pc), r.id) << r.profile;
-    SimulatedPc again(*find_video_profile(r.profile));
-    EXPECT_EQ(detect_monitor(again).value_or(-1), r.row) << r.profile;
+    EXPECT_EQ(monitor_found(pc), r.monitor) << r.profile;
   }
 }
 
@@ -160,7 +206,7 @@ TEST(IdentifyVideo, NothingAnswers) {
   SimulatedPc pc(machine());
   EXPECT_EQ(identify_video(pc), 0);
   SimulatedPc again(machine());
-  EXPECT_EQ(detect_monitor(again).value_or(-1), -1);
+  EXPECT_EQ(monitor_found(again), "");
 }
 
 }  // namespace

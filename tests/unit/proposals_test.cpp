@@ -16,8 +16,6 @@ const std::string CONFIG = "\r\nBUFFERS = 15\r\nFILES = 25\r\n";
 
 struct Machine : testing::TestRun<> {
   explicit Machine(const std::string& install_dir = "C:\\APP") {
-    dos.add_disk({"DISK1"});
-    dos.add_drive('C');
     dos.put_dir(install_dir);
     define("APP", install_dir, VarKind::KIND_SET);
   }

@@ -49,10 +49,6 @@ TEST(RandomScripts, EveryRunEndsCleanly) {
   std::mt19937 rng(20261222);
   for (int round = 0; round < 20000; ++round) {
     testing::TestRun<> t;
-    t.dos.add_disk({"DISK1"});
-    t.dos.add_disk({"DISK2"});
-    t.dos.add_drive('C');
-    t.dos.put_dir("C:\\APP");
     const std::string script = random_script(rng);
     t.dos.put_file("A:\\INSTALL.TXT", script);
     t.dos.put_file("A:\\F.TXT", std::string(20000, 'f'));

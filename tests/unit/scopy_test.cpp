@@ -17,7 +17,6 @@ namespace {
 using testing::MemoryDos;
 
 struct Machine : testing::TestRun<> {
-  Machine() { add_disk1_and_c_app(); }
   void target(const char* path) { define("", path); }
   Outcome scopy(const std::string& parameters) { return command("SCOPY", parameters, 7); }
   Outcome del(const std::string& parameters) { return command("DELETE", parameters, 9); }
@@ -94,7 +93,6 @@ TEST(Scopy, StreamsAcrossBufferEnds) {
 
 TEST(Scopy, AtSourceIsReadFromTheCurrentTargetAfterTheLabelCheck) {
   Machine m;
-  m.dos.add_disk({"DISK2"});
   m.target("C:\\APP");
   m.dos.put_file("C:\\APP\\DATA.PAK", bytes({0xFE, 'q'}));
   m.dos.input = "\r";
@@ -105,7 +103,6 @@ TEST(Scopy, AtSourceIsReadFromTheCurrentTargetAfterTheLabelCheck) {
   EXPECT_EQ(m.dos.file("C:\\APP\\OUT.DAT"), "qqq");
 
   Machine esc;
-  esc.dos.add_disk({"DISK2"});
   esc.target("C:\\APP");
   esc.dos.put_file("C:\\APP\\DATA.PAK", "");
   esc.dos.input = "\x1b";

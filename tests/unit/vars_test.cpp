@@ -12,9 +12,7 @@ namespace {
 
 using testing::MemoryDos;
 
-struct Machine : testing::TestRun<> {
-  Machine() { add_disk1_and_c_app(); }
-};
+using Machine = testing::TestRun<>;
 
 std::string room_message(long long available, long long needed) {
   return "\n    Line 7 : there isn't enough room on disk\n              available " + std::to_string(available) +
