@@ -15,6 +15,7 @@ namespace dosinst {
 namespace {
 
 // Each row hands its handler the parts of the run that the command uses.
+// clang-format off
 constexpr CommandEntry COMMANDS[] = {
     {"SET",
      [](RunState& run, const char* p, long line) {
@@ -40,6 +41,7 @@ constexpr CommandEntry COMMANDS[] = {
     {"CONTINUE", [](RunState& run, const char* p, long line) { return handle_continue(run.dos, run.script, p, line); }},
     {"RUN", [](RunState& run, const char* p, long line) { return handle_run(run.dos, run.vars, p, line); }},
 };
+// clang-format on
 
 }  // namespace
 

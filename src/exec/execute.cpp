@@ -1,8 +1,8 @@
 #include "exec/execute.h"
 
 #include <new>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/words.h"
@@ -101,7 +101,8 @@ Outcome cannot_start(Dos& dos, const ExecLine& x, long line) {
 
 Outcome handle_execute(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   ExecLine x;
-  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on) return read;
+  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on)
+    return read;
   if (check_disk_label(dos, x.label) == Outcome::exit_user) return Outcome::exit_user;
   // The program's own exit status does not matter to the installation.
   if (dos.start_program(x.program_path().c_str(), x.pointers.data()) == -1) return cannot_start(dos, x, line);
@@ -110,7 +111,8 @@ Outcome handle_execute(Dos& dos, const VarTable& vars, const char* parameters, l
 
 Outcome handle_run(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   ExecLine x;
-  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on) return read;
+  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on)
+    return read;
   if (command_line_length(x) > COMMAND_LINE_MAX) return bad_parameters(dos, line);
   if (check_disk_label(dos, x.label) == Outcome::exit_user) return Outcome::exit_user;
   // Neither is the interpreter's.

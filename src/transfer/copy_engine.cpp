@@ -25,8 +25,8 @@ bool close_destination(Dos& dos, CopyEngine& engine) {
   return closed;
 }
 
-bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
-                CopyMode mode, bool close_after) {
+bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir,
+               const char* dest_name, CopyMode mode, bool close_after) {
   const bool new_destination = dest_name[0] != '\0';
   if (new_destination) {
     if (std::strlen(dest_dir) + 1 + std::strlen(dest_name) > DEST_PATH_MAX) {
@@ -35,8 +35,9 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
     }
     close_destination(dos, engine);
     engine.dest_path = std::string(dest_dir) + "\\" + dest_name;
-    engine.dest_handle = dos.open_file(engine.dest_path.c_str(),
-                                       mode == CopyMode::COPY_APPEND ? OpenMode::write_append : OpenMode::write_create);
+    engine.dest_handle =
+        dos.open_file(engine.dest_path.c_str(),
+                      mode == CopyMode::COPY_APPEND ? OpenMode::write_append : OpenMode::write_create);
   }
   if (engine.dest_handle < 0) {
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());

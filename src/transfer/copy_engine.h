@@ -34,8 +34,8 @@ struct CopyEngine {
 // otherwise it stays open for the next call. False once a failure has been
 // reported, and then nothing is left open (the destination keeps what was
 // written).
-bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir, const char* dest_name,
-                CopyMode mode, bool close_after);
+bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir,
+               const char* dest_name, CopyMode mode, bool close_after);
 
 // Closes the open destination, if any; false when the data did not all
 // reach the disk.
