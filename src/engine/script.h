@@ -19,7 +19,6 @@ struct ScriptLine {
 
 struct LineTable {
   std::vector<ScriptLine> lines;
-  long line_count() const { return static_cast<long>(lines.size()); }
   void release() { lines = std::vector<ScriptLine>(); }
 };
 

@@ -24,8 +24,6 @@ class ScriptCursor {
   const ScriptLine& current() const { return table_.lines[next_ - 1]; }
   long line_number() const { return current().line_index + 1; }
 
-  const LineTable& table() const { return table_; }
-
  private:
   LineTable table_;
   std::size_t next_ = 0;  // the index next_line() gives

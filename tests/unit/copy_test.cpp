@@ -20,14 +20,13 @@ using testing::MemoryDos;
 class CountingDos : public MemoryDos {
  public:
   struct Read {
-    const void* buffer;
     std::size_t asked;
     long got;
   };
   std::vector<Read> reads;
   long read_file(int handle, void* buffer, std::size_t count) override {
     const long got = MemoryDos::read_file(handle, buffer, count);
-    reads.push_back({buffer, count, got});
+    reads.push_back({count, got});
     return got;
   }
 };
