@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,7 +121,21 @@ HostConsole::~HostConsole() {
   leave_raw_mode();
 }
 
-void HostConsole::write(const char* data, std::size_t count) { std::fwrite(data, 1, count, stdout); }
+void HostConsole::write(const char* data, std::size_t count) {
+  std::fwrite(data, 1, count, stdout);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c == '\n' || c == '\r') {
+      column_ = 0;
+    } else if (c == '\b') {
+      if (column_ > 0) --column_;
+    } else if (c == '\t') {
+      column_ = (column_ / 8 + 1) * 8;
+    } else if (c >= 0x20 && c != 0x7F && (c & 0xC0) != 0x80) {
+      ++column_;
+    }
+  }
+}
 
 void HostConsole::flush() { std::fflush(stdout); }
 
@@ -139,8 +154,12 @@ bool HostConsole::read_line(std::string& line) {
   install_handlers();
   enter_raw_mode();
   flush();
+  LineGeometry geometry;
+  geometry.column = column_;
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) geometry.width = size.ws_col;
   const bool ended_by_enter = edit_line(
-      terminal_byte,
+      terminal_byte, geometry,
       [this, echo](const std::string& screen) {
         if (!echo) return;
         write(screen.data(), screen.size());

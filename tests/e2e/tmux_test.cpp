@@ -56,11 +56,14 @@ class TmuxTest : public ::testing::Test {
     keys("-l '" + text + "'");
     keys("Enter");
   }
-  std::string screen() { return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p -t t"); }
-  // Waits until `text` is on the screen.
+  // The screen, row by row, or with the rows that wrapped joined to the lines they continue.
+  std::string screen(bool joined = false) {
+    return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p" + (joined ? " -J" : "") + " -t t");
+  }
+  // Waits until `text` is on the screen, in a line that may have wrapped.
   bool wait_for(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen().find(text) == std::string::npos) {
+    while (screen(true).find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -104,7 +107,7 @@ class TmuxTest : public ::testing::Test {
     std::ofstream(dir_ / "stty.sh") << "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo STTY\n";
     type_line("sh " + (dir_ / "stty.sh").string());
     ASSERT_TRUE(wait_for("STTY")) << screen();
-    const std::string s = screen();
+    const std::string s = screen(true);
     EXPECT_NE(s.find("icanon echo STTY"), std::string::npos) << s;
   }
 
@@ -173,6 +176,33 @@ TEST_F(TmuxTest, EditingKeysChangeTheAnswerWhereTheCursorIs) {
   keys("Enter");
   ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
   EXPECT_NE(screen().find("Where? [R:\\NONE] S:\\BXC\n\n    Invalid path <S:\\BXC>\n"), std::string::npos) << screen();
+  keys("C-c");
+  ASSERT_TRUE(wait_for("EXIT=130")) << screen();
+  expect_sane_terminal();
+}
+
+TEST_F(TmuxTest, AnAnswerLongerThanTheRowIsEditedAcrossTheRows) {
+  ASSERT_EQ(tmux("resize-window -t t -x 24 -y 30"), 0);
+  script(PATH_QUESTION);
+  start("");
+  ASSERT_TRUE(wait_for("Where? [R:\\NONE]")) << screen();
+  // Seven columns are left on the prompt's row.
+  keys("-l 'S:\\ABCDEFGHIJKLMN'");
+  keys("Home");
+  for (int i = 0; i < 7; ++i) keys("Right");
+  keys("BSpace");
+  keys("-l XY");
+  keys("End");
+  keys("DC");
+  for (int i = 0; i < 3; ++i) keys("Left");
+  keys("DC");
+  ASSERT_TRUE(wait_for("YEFGHIJKMN")) << screen();
+  EXPECT_EQ(line_starting("Where?"), "Where? [R:\\NONE] S:\\ABCX") << screen();
+  EXPECT_NE(screen().find("S:\\ABCX\nYEFGHIJKMN\n"), std::string::npos) << screen();
+  EXPECT_EQ(cursor_column(), 8) << "the cursor stands before the M";
+  keys("Enter");
+  ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
+  EXPECT_NE(screen(true).find("Invalid path <S:\\ABCXYEFGHIJKMN>"), std::string::npos) << screen(true);
   keys("C-c");
   ASSERT_TRUE(wait_for("EXIT=130")) << screen();
   expect_sane_terminal();

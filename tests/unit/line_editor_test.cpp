@@ -77,10 +77,10 @@ struct Edited {
   std::string screen;
 };
 
-Edited edit(std::vector<std::string> bursts) {
+Edited edit(std::vector<std::string> bursts, LineGeometry geometry = {}) {
   Bursts source(std::move(bursts));
   Edited result{false, "", ""};
-  result.ended_by_enter = edit_line([&source](int ms) { return source(ms); },
+  result.ended_by_enter = edit_line([&source](int ms) { return source(ms); }, geometry,
                                     [&result](const std::string& screen) { result.screen += screen; }, result.text);
   return result;
 }
@@ -130,6 +130,31 @@ TEST(LineEditor, TheHomeAndEndSequencesOfEveryTerminalAgree) {
       EXPECT_EQ(e.text, "abcd") << home << end;
     }
   }
+}
+
+TEST(LineEditor, ALongLineWrapsAndTheCursorCrossesTheRows) {
+  // Four columns are left on the prompt's row of a screen ten wide.
+  const LineGeometry geometry{6, 10};
+  const struct {
+    std::string input;
+    std::string text;
+    std::string screen;
+  } cases[] = {
+      {"abcdef\n", "abcdef", "abcd\r\nef\n"},
+      {"abcd\n", "abcd", "abcd\r\n"},
+      {"abcdef\x1b[Hx\n", "xabcdef",
+       "abcd\r\nef\x1b[1A\r\x1b[6Cxabcdef\x1b[1A\r\x1b[7Cabcdef\n"},
+      {"abcde\x7f\x7f\n", "abc", "abcd\r\ne\b \b\x1b[1A\r\x1b[9C \r\n\x1b[1A\r\x1b[9C\n"},
+      {"abcdefghijklmn\x15\n", "",
+       "abcd\r\nefghijklmn\r\n\x1b[2A\r\x1b[6C              \r\n\x1b[2A\r\x1b[6C\n"},
+  };
+  for (const auto& c : cases) {
+    const Edited e = edit({c.input}, geometry);
+    EXPECT_EQ(e.text, c.text) << testing::PrintToString(c.input);
+    EXPECT_EQ(e.screen, c.screen) << testing::PrintToString(c.input);
+  }
+  const Edited full_row = edit({"ab\x1b[H\n"}, {10, 10});
+  EXPECT_EQ(full_row.screen, "ab\b\bab\n") << "a prompt that fills its row leaves the text to the next";
 }
 
 TEST(LineEditor, CtrlDOnAnEmptyLineAndTheEndOfInputEndTheLine) {

@@ -45,27 +45,63 @@ std::size_t next_start(const std::string& text, std::size_t at) {
 
 }  // namespace
 
+LineEditor::LineEditor(const LineGeometry& geometry) : width_(geometry.width) {
+  // A prompt that filled its last row leaves the cursor at the margin: the
+  // text then starts at the beginning of the next row.
+  start_ = width_ > 0 ? geometry.column % width_ : geometry.column;
+}
+
+// The screen position of a byte offset of the text, counted in columns from
+// the beginning of the row the line starts in.
+std::size_t LineEditor::position(std::size_t offset) const { return start_ + columns(text_, 0, offset); }
+
+// Shows `bytes` with the cursor at position `at`; returns the position after
+// them. Text that ends at the right margin leaves the terminal waiting to
+// wrap: the cursor is taken to the next row so that it stands where the
+// position says.
+std::size_t LineEditor::show(const std::string& bytes, std::size_t at, std::string& screen) {
+  screen += bytes;
+  const std::size_t n = columns(bytes, 0, bytes.size());
+  if (n == 0) return at;
+  at += n;
+  fresh_row_ = width_ > 0 && at % width_ == 0;
+  if (fresh_row_) screen += "\r\n";
+  return at;
+}
+
+// Moves the cursor back from position `from` to `to`: backspaces within a
+// row, up and across to a row above.
+void LineEditor::move_back(std::size_t from, std::size_t to, std::string& screen) {
+  if (from == to) return;
+  fresh_row_ = false;
+  if (width_ == 0 || from / width_ == to / width_) {
+    screen += back(from - to);
+    return;
+  }
+  screen += "\x1b[" + std::to_string(from / width_ - to / width_) + "A\r";
+  if (to % width_ > 0) screen += "\x1b[" + std::to_string(to % width_) + "C";
+}
+
 void LineEditor::insert(const std::string& bytes, std::string& screen) {
   if (text_.size() + bytes.size() > CONSOLE_LINE_KEEP) {
     screen += '\a';
     return;
   }
+  const std::size_t at = position(cursor_);
   text_.insert(cursor_, bytes);
   cursor_ += bytes.size();
   // The inserted text, then the tail shifted right, then back to the cursor.
-  screen += bytes;
-  screen.append(text_, cursor_);
-  screen += back(columns(text_, cursor_, text_.size()));
+  const std::size_t end = show(text_.substr(cursor_ - bytes.size()), at, screen);
+  move_back(end, position(cursor_), screen);
 }
 
 // Erases [from, to) when the cursor stands at `from`: the tail moves left
-// over it and a blank covers the last column it left free.
+// over it and blanks cover the columns it left free.
 void LineEditor::erase(std::size_t from, std::size_t to, std::string& screen) {
   const std::size_t freed = columns(text_, from, to);
   text_.erase(from, to - from);
-  screen.append(text_, from);
-  screen += std::string(freed, ' ');
-  screen += back(columns(text_, from, text_.size()) + freed);
+  const std::size_t end = show(text_.substr(from) + std::string(freed, ' '), position(from), screen);
+  move_back(end, position(from), screen);
 }
 
 // A character is inserted once all its bytes are there, so that the screen
@@ -106,38 +142,39 @@ LineEditor::Step LineEditor::apply(const Key& key, std::string& screen) {
     case KeyKind::none: return Step::input_ended;
     case KeyKind::enter:
       // The line feed goes below the whole answer, wherever the cursor is.
-      screen.append(text_, cursor_);
-      screen += '\n';
+      show(text_.substr(cursor_), position(cursor_), screen);
       cursor_ = text_.size();
+      if (!fresh_row_) screen += '\n';
       return Step::line_done;
     case KeyKind::end_of_file:
       if (text_.empty()) return Step::input_ended;
       break;
     case KeyKind::left:
       if (cursor_ > 0) {
-        cursor_ = previous_start(text_, cursor_);
-        screen += '\b';
+        const std::size_t previous = previous_start(text_, cursor_);
+        move_back(position(cursor_), position(previous), screen);
+        cursor_ = previous;
       }
       break;
     case KeyKind::right:
       if (cursor_ < text_.size()) {
         const std::size_t next = next_start(text_, cursor_);
-        screen.append(text_, cursor_, next - cursor_);
+        show(text_.substr(cursor_, next - cursor_), position(cursor_), screen);
         cursor_ = next;
       }
       break;
     case KeyKind::home:
-      screen += back(columns(text_, 0, cursor_));
+      move_back(position(cursor_), start_, screen);
       cursor_ = 0;
       break;
     case KeyKind::end:
-      screen.append(text_, cursor_);
+      show(text_.substr(cursor_), position(cursor_), screen);
       cursor_ = text_.size();
       break;
     case KeyKind::backspace:
       if (cursor_ > 0) {
         const std::size_t from = previous_start(text_, cursor_);
-        screen += '\b';
+        move_back(position(cursor_), position(from), screen);
         const std::size_t to = cursor_;
         cursor_ = from;
         erase(from, to, screen);
@@ -147,10 +184,9 @@ LineEditor::Step LineEditor::apply(const Key& key, std::string& screen) {
       if (cursor_ < text_.size()) erase(cursor_, next_start(text_, cursor_), screen);
       break;
     case KeyKind::erase_line: {
-      const std::size_t all = columns(text_, 0, text_.size());
-      screen += back(columns(text_, 0, cursor_));
-      screen += std::string(all, ' ');
-      screen += back(all);
+      move_back(position(cursor_), start_, screen);
+      const std::size_t end = show(std::string(columns(text_, 0, text_.size()), ' '), start_, screen);
+      move_back(end, start_, screen);
       text_.clear();
       cursor_ = 0;
       break;
@@ -162,9 +198,9 @@ LineEditor::Step LineEditor::apply(const Key& key, std::string& screen) {
   return Step::editing;
 }
 
-bool edit_line(const ByteSource& source, const std::function<void(const std::string&)>& show,
-               std::string& line) {
-  LineEditor editor;
+bool edit_line(const ByteSource& source, const LineGeometry& geometry,
+               const std::function<void(const std::string&)>& show, std::string& line) {
+  LineEditor editor(geometry);
   for (;;) {
     std::string screen;
     const LineEditor::Step step = editor.apply(decode_key(source), screen);
