@@ -93,7 +93,9 @@ class TmuxTest : public ::testing::Test {
     }
     return found;
   }
-  int cursor_column() { return std::atoi(output_of("TERM=xterm tmux -L " + socket_ + " display -p -t t '#{cursor_x}'").c_str()); }
+  int cursor_column() {
+    return std::atoi(output_of("TERM=xterm tmux -L " + socket_ + " display -p -t t '#{cursor_x}'").c_str());
+  }
   void script(const std::string& text) { std::ofstream(dir_ / "disk" / "install.txt") << text; }
   // Runs dosinst from a small script that reports its exit status; the
   // script's own trap keeps Ctrl-C from ending it before it has reported.
@@ -125,7 +127,7 @@ TEST_F(TmuxTest, AnswersAreEchoedKeysAreNotAndEscEnds) {
   keys("q");
   keys("y");
   ASSERT_TRUE(wait_for("Insert floppy disk \"DISK9\" and press Enter (Esc - exit)")) << screen();
-  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "the terminal echoes a typed answer";
+  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "a typed answer is echoed";
   EXPECT_NE(screen().find("(Y/N)  > Y"), std::string::npos) << "the create question shows its own answer only";
   keys("x");
   ASSERT_TRUE(wait_for("You have inserted floppy disk 'DISK1'")) << screen();
@@ -175,7 +177,8 @@ TEST_F(TmuxTest, EditingKeysChangeTheAnswerWhereTheCursorIs) {
   EXPECT_EQ(cursor_column(), 22) << "the cursor stands before the C";
   keys("Enter");
   ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
-  EXPECT_NE(screen().find("Where? [R:\\NONE] S:\\BXC\n\n    Invalid path <S:\\BXC>\n"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Where? [R:\\NONE] S:\\BXC\n\n    Invalid path <S:\\BXC>\n"), std::string::npos)
+      << screen();
   keys("C-c");
   ASSERT_TRUE(wait_for("EXIT=130")) << screen();
   expect_sane_terminal();

@@ -36,7 +36,9 @@ std::vector<KeyKind> decode_all(std::vector<std::string> bursts) {
   Bursts source(std::move(bursts));
   const ByteSource read = [&source](int ms) { return source(ms); };
   std::vector<KeyKind> kinds;
-  for (Key key = decode_key(read); key.kind != KeyKind::none; key = decode_key(read)) kinds.push_back(key.kind);
+  for (Key key = decode_key(read); key.kind != KeyKind::none; key = decode_key(read)) {
+    kinds.push_back(key.kind);
+  }
   return kinds;
 }
 
@@ -48,7 +50,8 @@ TEST(KeyDecoder, BytesAndSequencesMakeOneKeyEach) {
   } cases[] = {
       {{"a \x7e\xc3\xa9"}, {K::character, K::character, K::character, K::character, K::character}},
       {{"\r\n\x7f\x08\x15\x04\x03\t"},
-       {K::enter, K::enter, K::backspace, K::backspace, K::erase_line, K::end_of_file, K::control, K::control}},
+       {K::enter, K::enter, K::backspace, K::backspace, K::erase_line, K::end_of_file, K::control,
+        K::control}},
       {{"\x1b[D\x1b[C\x1b[H\x1b[F\x1bOH\x1bOF"}, {K::left, K::right, K::home, K::end, K::home, K::end}},
       {{"\x1b[1~\x1b[7~\x1b[4~\x1b[8~\x1b[3~"}, {K::home, K::home, K::end, K::end, K::erase_right}},
       {{"\x1b[1;5D\x1b[1;2C\x1b[3;5~\x1bOD"}, {K::left, K::right, K::erase_right, K::left}},
@@ -80,8 +83,8 @@ struct Edited {
 Edited edit(std::vector<std::string> bursts, LineGeometry geometry = {}) {
   Bursts source(std::move(bursts));
   Edited result{false, "", ""};
-  result.ended_by_enter = edit_line([&source](int ms) { return source(ms); }, geometry,
-                                    [&result](const std::string& screen) { result.screen += screen; }, result.text);
+  const auto show = [&result](const std::string& screen) { result.screen += screen; };
+  result.ended_by_enter = edit_line([&source](int ms) { return source(ms); }, geometry, show, result.text);
   return result;
 }
 
