@@ -123,6 +123,8 @@ HostConsole::~HostConsole() {
 
 void HostConsole::write(const char* data, std::size_t count) {
   std::fwrite(data, 1, count, stdout);
+  // The column where an answer starts. Escape sequences are not followed;
+  // only the line editor writes them, and it ends every line it edits.
   for (std::size_t i = 0; i < count; ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
     if (c == '\n' || c == '\r') {
