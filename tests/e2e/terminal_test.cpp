@@ -180,4 +180,19 @@ TEST_F(TerminalTest, ArrowKeyIsNotEscButLoneEscIs) {
   expect_same_mode(term.initial(), term.mode());
 }
 
+TEST_F(TerminalTest, AnAnswerIsEditedWithSignalsOnAndTheModeComesBack) {
+  script("install.txt", "SET 0 APP R:\\NONE Where? [%s] \n");
+  Terminal term(dir_, {});
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("Where? [R:\\NONE] "));
+  ASSERT_TRUE(term.wait_for_key_read()) << "the editor echoes, not the terminal";
+  EXPECT_NE(term.mode().c_lflag & ISIG, 0u) << "Ctrl-C stays a signal";
+  term.type("S:\\X\x1b[D\x1b[DY\r");
+  ASSERT_TRUE(term.wait_for("Invalid path <S:Y\\X>")) << term.screen();
+  ASSERT_TRUE(term.wait_for_key_read());
+  term.type("\x03");
+  EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
+  expect_same_mode(term.initial(), term.mode());
+}
+
 }  // namespace

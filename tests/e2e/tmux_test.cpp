@@ -56,15 +56,45 @@ class TmuxTest : public ::testing::Test {
     keys("-l '" + text + "'");
     keys("Enter");
   }
-  std::string screen() { return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p -t t"); }
-  // Waits until `text` is on the screen.
+  // The screen, row by row, or with the rows that wrapped joined to the lines they continue.
+  std::string screen(bool joined = false) {
+    return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p" + (joined ? " -J" : "") + " -t t");
+  }
+  // Waits until `text` is on the screen, in a line that may have wrapped.
   bool wait_for(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen().find(text) == std::string::npos) {
+    while (screen(true).find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+  }
+  // Waits until `text` is on the screen `count` times.
+  bool wait_for_count(const std::string& text, int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const std::string s = screen();
+      int seen = 0;
+      for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++seen;
+      if (seen >= count) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // The last line of the screen that starts with `start`, as the screen shows it.
+  std::string line_starting(const std::string& start) {
+    const std::string s = screen();
+    std::string found;
+    for (std::size_t at = 0; at < s.size();) {
+      std::size_t end = s.find('\n', at);
+      if (end == std::string::npos) end = s.size();
+      if (s.compare(at, start.size(), start) == 0) found = s.substr(at, end - at);
+      at = end + 1;
+    }
+    return found;
+  }
+  int cursor_column() {
+    return std::atoi(output_of("TERM=xterm tmux -L " + socket_ + " display -p -t t '#{cursor_x}'").c_str());
   }
   void script(const std::string& text) { std::ofstream(dir_ / "disk" / "install.txt") << text; }
   // Runs dosinst from a small script that reports its exit status; the
@@ -79,7 +109,7 @@ class TmuxTest : public ::testing::Test {
     std::ofstream(dir_ / "stty.sh") << "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo STTY\n";
     type_line("sh " + (dir_ / "stty.sh").string());
     ASSERT_TRUE(wait_for("STTY")) << screen();
-    const std::string s = screen();
+    const std::string s = screen(true);
     EXPECT_NE(s.find("icanon echo STTY"), std::string::npos) << s;
   }
 
@@ -97,7 +127,7 @@ TEST_F(TmuxTest, AnswersAreEchoedKeysAreNotAndEscEnds) {
   keys("q");
   keys("y");
   ASSERT_TRUE(wait_for("Insert floppy disk \"DISK9\" and press Enter (Esc - exit)")) << screen();
-  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "the terminal echoes a typed answer";
+  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "a typed answer is echoed";
   EXPECT_NE(screen().find("(Y/N)  > Y"), std::string::npos) << "the create question shows its own answer only";
   keys("x");
   ASSERT_TRUE(wait_for("You have inserted floppy disk 'DISK1'")) << screen();
@@ -117,6 +147,89 @@ TEST_F(TmuxTest, ArrowKeyAtTheDiskPromptDoesNotEndTheProgram) {
   EXPECT_EQ(screen().find("EXIT="), std::string::npos);
   keys("Escape");
   ASSERT_TRUE(wait_for("EXIT=1")) << screen();
+  expect_sane_terminal();
+}
+
+// R: is no drive, so every answer comes back in the message that refuses it.
+constexpr const char* PATH_QUESTION = "SET 0 APP R:\\NONE Where? [%s] \n";
+
+TEST_F(TmuxTest, EditingKeysChangeTheAnswerWhereTheCursorIs) {
+  script(PATH_QUESTION);
+  start("");
+  ASSERT_TRUE(wait_for("Where? [R:\\NONE]")) << screen();
+  keys("-l 'R:\\BD'");
+  keys("Left");
+  keys("-l C");
+  keys("Home");
+  keys("DC");
+  keys("-l S");
+  keys("End");
+  keys("BSpace");
+  keys("Left");
+  keys("Left");
+  keys("Right");
+  keys("Up");
+  keys("Down");
+  keys("F1");
+  keys("-l X");
+  ASSERT_TRUE(wait_for("S:\\BXC")) << screen();
+  EXPECT_EQ(line_starting("Where?"), "Where? [R:\\NONE] S:\\BXC") << screen();
+  EXPECT_EQ(cursor_column(), 22) << "the cursor stands before the C";
+  keys("Enter");
+  ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
+  EXPECT_NE(screen().find("Where? [R:\\NONE] S:\\BXC\n\n    Invalid path <S:\\BXC>\n"), std::string::npos)
+      << screen();
+  keys("C-c");
+  ASSERT_TRUE(wait_for("EXIT=130")) << screen();
+  expect_sane_terminal();
+}
+
+TEST_F(TmuxTest, AnAnswerLongerThanTheRowIsEditedAcrossTheRows) {
+  ASSERT_EQ(tmux("resize-window -t t -x 24 -y 30"), 0);
+  script(PATH_QUESTION);
+  start("");
+  ASSERT_TRUE(wait_for("Where? [R:\\NONE]")) << screen();
+  // Seven columns are left on the prompt's row.
+  keys("-l 'S:\\ABCDEFGHIJKLMN'");
+  keys("Home");
+  for (int i = 0; i < 7; ++i) keys("Right");
+  keys("BSpace");
+  keys("-l XY");
+  keys("End");
+  keys("DC");
+  for (int i = 0; i < 3; ++i) keys("Left");
+  keys("DC");
+  ASSERT_TRUE(wait_for("YEFGHIJKMN")) << screen();
+  EXPECT_EQ(line_starting("Where?"), "Where? [R:\\NONE] S:\\ABCX") << screen();
+  EXPECT_NE(screen().find("S:\\ABCX\nYEFGHIJKMN\n"), std::string::npos) << screen();
+  EXPECT_EQ(cursor_column(), 8) << "the cursor stands before the M";
+  keys("Enter");
+  ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
+  EXPECT_NE(screen(true).find("Invalid path <S:\\ABCXYEFGHIJKMN>"), std::string::npos) << screen(true);
+  keys("C-c");
+  ASSERT_TRUE(wait_for("EXIT=130")) << screen();
+  expect_sane_terminal();
+}
+
+TEST_F(TmuxTest, CtrlUErasesTheAnswerAndCtrlDOnAnEmptyLineEndsTheInput) {
+  script(PATH_QUESTION);
+  start("");
+  ASSERT_TRUE(wait_for("Where? [R:\\NONE]")) << screen();
+  keys("-l JUNK");
+  keys("Left");
+  keys("C-d");
+  keys("C-u");
+  keys("-l 'S:\\Z'");
+  ASSERT_TRUE(wait_for("S:\\Z")) << screen();
+  EXPECT_EQ(line_starting("Where?"), "Where? [R:\\NONE] S:\\Z") << "Ctrl-D does nothing on a line with text";
+  keys("Enter");
+  ASSERT_TRUE(wait_for_count("Where? [R:\\NONE]", 2)) << screen();
+  keys("C-d");
+  ASSERT_TRUE(wait_for("EXIT=2")) << screen();
+  EXPECT_NE(screen().find("Invalid path <S:\\Z>\n\n\nWhere? [R:\\NONE]\n    Invalid path <R:\\NONE>\n\n\n"
+                          "    Line 1 : end of input\n"),
+            std::string::npos)
+      << screen();
   expect_sane_terminal();
 }
 

@@ -2,12 +2,15 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/console/key_decoder.h"
+#include "platform/console/line_editor.h"
 #include "platform/streams/console_line.h"
 #include "platform/dos.h"
 
@@ -101,22 +104,8 @@ int byte_within(int ms) {
   }
 }
 
-// After an Esc from a terminal: the rest of an arrow or function-key sequence
-// follows at once; a lone Esc has nothing behind it.
-int finish_escape() {
-  constexpr int SEQUENCE_GAP_MS = 30;
-  int c = byte_within(SEQUENCE_GAP_MS);
-  if (c < 0) return KEY_ESC;
-  if (c == '[') {
-    for (int i = 0; i < 16; ++i) {
-      c = byte_within(SEQUENCE_GAP_MS);
-      if (c < 0 || (c >= 0x40 && c <= 0x7E)) break;
-    }
-  } else if (c == 'O') {
-    byte_within(SEQUENCE_GAP_MS);
-  }
-  return KEY_EXTENDED;
-}
+// The terminal's bytes for the key decoder.
+int terminal_byte(int ms) { return ms < 0 ? read_byte_from_stdin() : byte_within(ms); }
 
 }  // namespace
 
@@ -132,15 +121,55 @@ HostConsole::~HostConsole() {
   leave_raw_mode();
 }
 
-void HostConsole::write(const char* data, std::size_t count) { std::fwrite(data, 1, count, stdout); }
+void HostConsole::write(const char* data, std::size_t count) {
+  std::fwrite(data, 1, count, stdout);
+  // The column where an answer starts. Escape sequences are not followed;
+  // only the line editor writes them, and it ends every line it edits.
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c == '\n' || c == '\r') {
+      column_ = 0;
+    } else if (c == '\b') {
+      if (column_ > 0) --column_;
+    } else if (c == '\t') {
+      column_ = (column_ / 8 + 1) * 8;
+    } else if (c >= 0x20 && c != 0x7F && (c & 0xC0) != 0x80) {
+      ++column_;
+    }
+  }
+}
 
 void HostConsole::flush() { std::fflush(stdout); }
 
 int HostConsole::next_byte() { return read_byte_from_stdin(); }
 
 bool HostConsole::read_line(std::string& line) {
+  if (!terminal_) {
+    flush();
+    return read_console_line([this] { return next_byte(); }, line);
+  }
+  // A terminal set not to echo gets no echo from the editor either.
+  struct termios mode;
+  const bool echo = tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+  // The mode changes before the prompt shows, so that no key typed at it is
+  // echoed by the terminal as well.
+  install_handlers();
+  enter_raw_mode();
   flush();
-  return read_console_line([this] { return next_byte(); }, line);
+  LineGeometry geometry;
+  geometry.column = column_;
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) geometry.width = size.ws_col;
+  const bool ended_by_enter = edit_line(
+      terminal_byte, geometry,
+      [this, echo](const std::string& screen) {
+        if (!echo) return;
+        write(screen.data(), screen.size());
+        flush();
+      },
+      line);
+  leave_raw_mode();
+  return ended_by_enter;
 }
 
 void HostConsole::discard() {
@@ -149,17 +178,20 @@ void HostConsole::discard() {
 }
 
 int HostConsole::read_key() {
-  flush();
   if (!terminal_) {
+    flush();
     const int c = next_byte();
     return c < 0 ? KEY_NONE : c;
   }
   install_handlers();
   enter_raw_mode();
-  int c = next_byte();
-  if (c == KEY_ESC) c = finish_escape();
+  flush();
+  const Key key = decode_key(terminal_byte);
   leave_raw_mode();
-  return c < 0 ? KEY_NONE : c;
+  if (key.kind == KeyKind::none) return KEY_NONE;
+  if (key.kind == KeyKind::esc) return KEY_ESC;
+  if (is_sequence_key(key.kind)) return KEY_EXTENDED;
+  return key.byte;
 }
 
 }  // namespace dosinst

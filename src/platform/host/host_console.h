@@ -23,6 +23,7 @@ class HostConsole {
  private:
   int next_byte();  // -1 at the end of input
   bool terminal_ = false;
+  std::size_t column_ = 0;  // where the output stands in its line, in characters
 };
 
 }  // namespace dosinst
