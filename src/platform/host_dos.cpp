@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
 namespace dosinst {
@@ -105,10 +106,14 @@ bool HostDos::resolve(const char* dos_path, std::string& host_path, std::vector<
   std::vector<std::string> matched;
   bool missing = false;
   for (const auto& component : components) {
+    // The whole name first, so that long host names are found; then the
+    // name as DOS cuts it, which is also the name a new entry gets.
+    const std::string cut = dos_cut_name(component);
     std::string name = missing ? std::string{} : match_entry(host, component);
+    if (name.empty() && !missing && cut != component) name = match_entry(host, cut);
     if (name.empty()) {
       missing = true;
-      name = component;
+      name = cut;
     }
     std::string candidate = (host == "/" ? "" : host) + "/" + name;
     struct stat st;
@@ -160,9 +165,24 @@ bool HostDos::change_dir(const char* path) {
   return true;
 }
 
+std::string HostDos::written_leaf(const char* dos_path) {
+  DosPath parsed;
+  if (!split_dos_path(dos_path, parsed)) return {};
+  const int drive_number = parsed.drive == 0 ? disk_drive_ : parsed.drive;
+  const auto components = apply_dos_parts(
+      parsed.rooted ? std::vector<std::string>{} : drives_[drive_number - 1].cwd, parsed.parts);
+  return components.empty() ? std::string{} : components.back();
+}
+
+bool HostDos::may_create(const char* dos_path, const std::string& host) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0) return true;
+  return dos_name_creatable(written_leaf(dos_path));
+}
+
 bool HostDos::make_dir(const char* path) {
   std::string host;
-  if (!resolve(path, host)) return false;
+  if (!resolve(path, host) || !may_create(path, host)) return false;
   return ::mkdir(host.c_str(), 0777) == 0;
 }
 
@@ -191,6 +211,7 @@ void HostDos::change_disk(const char* wanted) {
 int HostDos::open_file(const char* path, OpenMode mode) {
   std::string host;
   if (!resolve(path, host)) return -1;
+  if (mode == OpenMode::write_create && !may_create(path, host)) return -1;
   int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;

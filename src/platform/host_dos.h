@@ -60,8 +60,9 @@ class HostDos : public Dos {
   int run_interpreter(const char* const* argv) override;
 
   // A DOS path as a host path; false for an invalid drive or a path that
-  // would leave its drive's directory. `parts` receives the components as
-  // matched on the host.
+  // would leave its drive's directory. Each component is the host entry of
+  // its whole name, else of its 8.3 cut; a missing one is its cut. `parts`
+  // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
   // The host directory of the current drive's current directory.
@@ -69,6 +70,11 @@ class HostDos : public Dos {
 
  private:
   HostDos() = default;
+  // The last component of `dos_path` as written, after "." and "..".
+  std::string written_leaf(const char* dos_path);
+  // Whether the entry `dos_path` names, at `host`, exists or may be created
+  // under its written name.
+  bool may_create(const char* dos_path, const std::string& host);
   struct Drive {
     bool valid = false;
     std::string root;  // real path, no trailing slash
