@@ -14,6 +14,8 @@
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 
+extern char** environ;
+
 namespace dosinst {
 
 namespace {
@@ -61,6 +63,18 @@ std::string match_entry(const std::string& dir, const std::string& name) {
   return exact ? name : best;
 }
 
+// The whole content of the file `path`; false when it cannot be read.
+bool read_whole(Dos& dos, const char* path, std::string& text) {
+  const int handle = dos.open_file(path, OpenMode::read);
+  if (handle < 0) return false;
+  char buffer[4096];
+  long n;
+  while ((n = dos.read_file(handle, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  dos.close_file(handle);
+  return n == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
@@ -87,6 +101,17 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   Drive& disk_drive = dos->drives_[dos->disk_drive_ - 1];
   disk_drive.valid = true;
   disk_drive.root = dos->disks_[0].dir;
+
+  for (char** p = environ; p != nullptr && *p != nullptr; ++p) dos->process_env_.emplace_back(*p);
+  for (auto& entry : dos->process_env_) dos->process_envp_.push_back(entry.data());
+  dos->process_envp_.push_back(nullptr);
+  if (config.host_env) {
+    dos->environment_ = env_from_process(dos->process_envp_.data());
+  } else if (dos->drive_valid("C:")) {
+    std::string text;
+    if (read_whole(*dos, "C:\\AUTOEXEC.BAT", text)) env_apply_autoexec(dos->environment_, text);
+  }
+  for (const auto& [name, value] : config.env) env_set(dos->environment_, name, value);
   return dos;
 }
 
@@ -286,12 +311,13 @@ void HostDos::discard_input() { console_.discard(); }
 int HostDos::read_key() { return console_.read_key(); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return false;
-  value = v;
+  const std::string* found = env_find(environment_, name);
+  if (found == nullptr) return false;
+  value = *found;
   return true;
 }
 
-void HostDos::set_env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+// The DOS environment only: the process environment stays as it was started.
+void HostDos::set_env(const char* name, const std::string& value) { env_set(environment_, name, value); }
 
 }  // namespace dosinst
