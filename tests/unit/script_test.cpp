@@ -1,6 +1,7 @@
 // Loading scripts into the line table, and finding the command of a line.
 #include <gtest/gtest.h>
 
+#include "engine/at_defaults.h"
 #include "engine/commands.h"
 #include "engine/script.h"
 #include "support/memory_dos.h"
@@ -116,6 +117,33 @@ TEST(LookupCommand, Words) {
     std::string parameters = "stale";
     EXPECT_EQ(lookup_command(r.line, parameters), r.code) << r.line;
     EXPECT_EQ(parameters, r.parameters) << r.line;
+  }
+}
+
+}  // namespace
+}  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+TEST(AtDefaults, FoundOnlyInTheDefaultOfSetAndSetPath) {
+  const struct {
+    const char* script;
+    bool uses;
+  } rows[] = {
+      {"SET 0 APP @ Where?\n", true},
+      {"copy DISK1 A.TXT\nset_path 0 APP @\\BIN\n", true},
+      {"SET 0 APP C:\\@ Where?\n", false},
+      {"SET 0 @APP C:\\APP Where?\n", false},
+      {"DIR 0 @\nEXECUTE DISK1 @SETUP.EXE\n", false},
+      {"# SET 0 APP @\n", false},
+  };
+  for (const auto& row : rows) {
+    testing::MemoryDos dos;
+    dos.put_file("A:\\INSTALL.TXT", row.script);
+    line_table table;
+    ASSERT_EQ(load_script(dos, "install.txt", table), 0);
+    EXPECT_EQ(uses_at_defaults(table), row.uses) << row.script;
   }
 }
 
