@@ -6,8 +6,10 @@
 namespace dosinst {
 
 std::string dos_cut_name(const std::string& component) {
-  if (component == "." || component == "..") return component;
   const auto dot = component.find('.');
+  // "." and "..", and any other name that begins with a dot, have no name
+  // part to keep: such a name stays as written (and cannot be created).
+  if (dot == 0) return component;
   if (dot == std::string::npos) return component.substr(0, 8);
   std::string extension = component.substr(dot + 1);
   // The extension ends where a further dot would begin another one.

@@ -8,7 +8,8 @@ namespace dosinst {
 
 // `component` as DOS cuts it: the name part, up to the first dot, to 8
 // characters, the extension, after that dot, to 3. A component without a
-// dot has no extension; "." and ".." stay as they are.
+// dot has no extension; a name that begins with a dot ("." and ".."
+// included) stays as it is.
 std::string dos_cut_name(const std::string& component);
 
 // Whether DOS can create an entry named `component`: not empty, no control

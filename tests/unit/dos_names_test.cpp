@@ -23,6 +23,8 @@ TEST(DosNames, CutTo83) {
       {"LONGERNAME.EXTENSION.X", "LONGERNA.EXT"},
       {".", "."},
       {"..", ".."},
+      {"...", "..."},
+      {".HIDDENFILE", ".HIDDENFILE"},
       {"", ""},
   };
   for (const auto& row : rows) EXPECT_EQ(dos_cut_name(row.written), row.cut) << row.written;
