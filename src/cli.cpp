@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dos_environment.h"
 #include "platform/dos_path.h"
 #include "platform/pc/simulated_pc.h"
 
@@ -17,6 +18,10 @@ const char* const USAGE_TEXT =
     "                           the first is in the drive at start)\n"
     "      --disk-drive L:      the drive that holds the disks, the current drive\n"
     "                           (default A:)\n"
+    "      --env NAME=VALUE     a variable of the DOS environment (repeatable;\n"
+    "                           after those of C:\\AUTOEXEC.BAT)\n"
+    "      --host-env           the process environment as the DOS environment,\n"
+    "                           in place of C:\\AUTOEXEC.BAT\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -129,6 +134,20 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         error = "bad disk drive '" + value + "': expected a letter and a colon";
         return false;
       }
+    } else if (name == "--env") {
+      if (!take_value()) return false;
+      std::string env_name, env_value;
+      if (!env_parse_assignment(value, env_name, env_value)) {
+        error = "bad environment variable '" + value + "': expected NAME=VALUE";
+        return false;
+      }
+      out.machine.env.emplace_back(env_name, env_value);
+    } else if (name == "--host-env") {
+      if (has_value) {
+        error = "option '" + name + "' takes no value";
+        return false;
+      }
+      out.machine.host_env = true;
     } else if (name == "--video") {
       if (!take_value()) return false;
       if (value == "list") {

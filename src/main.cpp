@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli.h"
+#include "engine/at_defaults.h"
 #include "engine/interpreter.h"
 #include "platform/pc/simulated_pc.h"
 #include "platform/host/host_dos.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
+  }
+  if (options.operands.empty()) {
+    LineTable script;
+    if (load_script(*dos, START_SCRIPT, script) && uses_at_defaults(script))
+      std::fputs(AT_DEFAULTS_HINT, stderr);
   }
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);

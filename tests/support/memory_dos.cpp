@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/streams/console_line.h"
 #include "platform/dos_path.h"
 
@@ -47,7 +48,14 @@ bool MemoryDos::locate(const char* path, Place& place) {
   place.volume = volume_of(place.drive);
   if (place.volume == nullptr) return false;
   place.parts = apply_dos_parts(parsed.rooted ? std::vector<std::string>{} : cwd_[place.drive], parsed.parts);
-  for (auto& part : place.parts) part = dos_upper(part);
+  place.leaf = place.parts.empty() ? std::string{} : place.parts.back();
+  // As on the host: a component's whole name, else its 8.3 cut.
+  for (std::size_t i = 0; i < place.parts.size(); ++i) {
+    std::string& part = place.parts[i];
+    part = dos_upper(part);
+    const std::string whole = i == 0 ? part : join(place.parts, i) + '\\' + part;
+    if (place.volume->nodes.count(whole) == 0) part = dos_cut_name(part);
+  }
   place.key = join(place.parts, place.parts.size());
   place.parent = place.parts.empty() ? "" : join(place.parts, place.parts.size() - 1);
   return true;
@@ -116,7 +124,7 @@ bool MemoryDos::change_dir(const char* path) {
 bool MemoryDos::make_dir(const char* path) {
   Place place;
   if (!locate(path, place) || place.key.empty()) return false;
-  if (place.volume->nodes.count(place.key) != 0) return false;
+  if (place.volume->nodes.count(place.key) != 0 || !dos_name_creatable(place.leaf)) return false;
   if (!place.parent.empty()) {
     auto parent = place.volume->nodes.find(place.parent);
     if (parent == place.volume->nodes.end() || !parent->second.dir) return false;
@@ -165,7 +173,7 @@ int MemoryDos::open_file(const char* path, OpenMode mode) {
   auto it = nodes.find(place.key);
   if (it != nodes.end() && it->second.dir) return -1;
   if (it == nodes.end()) {
-    if (mode != OpenMode::write_create) return -1;
+    if (mode != OpenMode::write_create || !dos_name_creatable(place.leaf)) return -1;
     if (!place.parent.empty()) {
       auto parent = nodes.find(place.parent);
       if (parent == nodes.end() || !parent->second.dir) return -1;

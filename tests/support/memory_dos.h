@@ -82,7 +82,8 @@ class MemoryDos : public Dos {
   struct Place {
     Volume* volume = nullptr;
     int drive = 0;
-    std::vector<std::string> parts;  // upper case
+    std::vector<std::string> parts;  // upper case, as matched
+    std::string leaf;                // the last component as written
     std::string key;
     std::string parent;
   };

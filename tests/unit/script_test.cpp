@@ -1,6 +1,7 @@
 // Loading scripts into the line table, and finding the command of a line.
 #include <gtest/gtest.h>
 
+#include "engine/at_defaults.h"
 #include "engine/command_table.h"
 #include "engine/script.h"
 #include "engine/script_cursor.h"
@@ -150,6 +151,33 @@ TEST(CommandTable, KeywordsAreCapitalsThatFitTheirField) {
     EXPECT_LE(keyword.size(), KEYWORD_MAX) << keyword;
     EXPECT_EQ(keyword.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_"), std::string::npos) << keyword;
     EXPECT_NE(entry.handler, nullptr) << keyword;
+  }
+}
+
+}  // namespace
+}  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+TEST(AtDefaults, FoundOnlyInTheDefaultOfSetAndSetPath) {
+  const struct {
+    const char* script;
+    bool uses;
+  } rows[] = {
+      {"SET 0 APP @ Where?\n", true},
+      {"copy DISK1 A.TXT\nset_path 0 APP @\\BIN\n", true},
+      {"SET 0 APP C:\\@ Where?\n", false},
+      {"SET 0 @APP C:\\APP Where?\n", false},
+      {"DIR 0 @\nEXECUTE DISK1 @SETUP.EXE\n", false},
+      {"# SET 0 APP @\n", false},
+  };
+  for (const auto& row : rows) {
+    testing::MemoryDos dos;
+    dos.put_file("A:\\INSTALL.TXT", row.script);
+    LineTable table;
+    ASSERT_TRUE(load_script(dos, "install.txt", table));
+    EXPECT_EQ(uses_at_defaults(table), row.uses) << row.script;
   }
 }
 

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
+
+extern char** environ;
 
 namespace dosinst {
 
@@ -60,6 +63,18 @@ std::string match_entry(const std::string& dir, const std::string& name) {
   return exact ? name : best;
 }
 
+// The whole content of the file `path`; false when it cannot be read.
+bool read_whole(Dos& dos, const char* path, std::string& text) {
+  const int handle = dos.open_file(path, OpenMode::read);
+  if (handle < 0) return false;
+  char buffer[4096];
+  long n;
+  while ((n = dos.read_file(handle, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  dos.close_file(handle);
+  return n == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
@@ -86,6 +101,17 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   Drive& disk_drive = dos->drives_[dos->disk_drive_ - 1];
   disk_drive.valid = true;
   disk_drive.root = dos->disks_[0].dir;
+
+  for (char** p = environ; p != nullptr && *p != nullptr; ++p) dos->process_env_.emplace_back(*p);
+  for (auto& entry : dos->process_env_) dos->process_envp_.push_back(entry.data());
+  dos->process_envp_.push_back(nullptr);
+  if (config.host_env) {
+    dos->environment_ = env_from_process(dos->process_envp_.data());
+  } else if (dos->drive_valid("C:")) {
+    std::string text;
+    if (read_whole(*dos, "C:\\AUTOEXEC.BAT", text)) env_apply_autoexec(dos->environment_, text);
+  }
+  for (const auto& [name, value] : config.env) env_set(dos->environment_, name, value);
   return dos;
 }
 
@@ -105,10 +131,14 @@ bool HostDos::resolve(const char* dos_path, std::string& host_path, std::vector<
   std::vector<std::string> matched;
   bool missing = false;
   for (const auto& component : components) {
+    // The whole name first, so that long host names are found; then the
+    // name as DOS cuts it, which is also the name a new entry gets.
+    const std::string cut = dos_cut_name(component);
     std::string name = missing ? std::string{} : match_entry(host, component);
+    if (name.empty() && !missing && cut != component) name = match_entry(host, cut);
     if (name.empty()) {
       missing = true;
-      name = component;
+      name = cut;
     }
     std::string candidate = (host == "/" ? "" : host) + "/" + name;
     struct stat st;
@@ -159,9 +189,24 @@ bool HostDos::change_dir(const char* path) {
   return true;
 }
 
+std::string HostDos::written_leaf(const char* dos_path) {
+  DosPath parsed;
+  if (!split_dos_path(dos_path, parsed)) return {};
+  const int drive_number = parsed.drive == 0 ? disk_drive_ : parsed.drive;
+  const auto components = apply_dos_parts(
+      parsed.rooted ? std::vector<std::string>{} : drives_[drive_number - 1].cwd, parsed.parts);
+  return components.empty() ? std::string{} : components.back();
+}
+
+bool HostDos::may_create(const char* dos_path, const std::string& host) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0) return true;
+  return dos_name_creatable(written_leaf(dos_path));
+}
+
 bool HostDos::make_dir(const char* path) {
   std::string host;
-  if (!resolve(path, host)) return false;
+  if (!resolve(path, host) || !may_create(path, host)) return false;
   return ::mkdir(host.c_str(), 0777) == 0;
 }
 
@@ -190,6 +235,7 @@ void HostDos::change_disk(const char* wanted) {
 int HostDos::open_file(const char* path, OpenMode mode) {
   std::string host;
   if (!resolve(path, host)) return -1;
+  if (mode == OpenMode::write_create && !may_create(path, host)) return -1;
   int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
@@ -264,12 +310,13 @@ void HostDos::discard_input() { console_.discard(); }
 int HostDos::read_key() { return console_.read_key(); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return false;
-  value = v;
+  const std::string* found = env_find(environment_, name);
+  if (found == nullptr) return false;
+  value = *found;
   return true;
 }
 
-void HostDos::set_env(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+// The DOS environment only: the process environment stays as it was started.
+void HostDos::set_env(const char* name, const std::string& value) { env_set(environment_, name, value); }
 
 }  // namespace dosinst

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_environment.h"
 #include "platform/host/host_console.h"
 
 namespace dosinst {
@@ -22,6 +23,10 @@ struct HostConfig {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
   std::vector<HostDisk> disks;                       // empty: the host current directory, no label
   char disk_drive = 'A';
+  // The DOS environment: AUTOEXEC.BAT of drive C:, then `env` in order; or,
+  // with `host_env`, the process environment, then `env`.
+  std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
+  bool host_env = false;
 };
 
 class HostDos : public Dos {
@@ -60,15 +65,26 @@ class HostDos : public Dos {
   int run_interpreter(const char* const* argv) override;
 
   // A DOS path as a host path; false for an invalid drive or a path that
-  // would leave its drive's directory. `parts` receives the components as
-  // matched on the host.
+  // would leave its drive's directory. Each component is the host entry of
+  // its whole name, else of its 8.3 cut; a missing one is its cut. `parts`
+  // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
+  // The environment of the DOS machine, for programs started in an emulator.
+  const DosEnvironment& dos_environment() const { return environment_; }
+  // The process environment as dosinst was started, for programs started on
+  // the host: `NAME=VALUE` strings with a null end.
+  char* const* process_environment() { return process_envp_.data(); }
 
  private:
   HostDos() = default;
+  // The last component of `dos_path` as written, after "." and "..".
+  std::string written_leaf(const char* dos_path);
+  // Whether the entry `dos_path` names, at `host`, exists or may be created
+  // under its written name.
+  bool may_create(const char* dos_path, const std::string& host);
   struct Drive {
     bool valid = false;
     std::string root;  // real path, no trailing slash
@@ -79,6 +95,9 @@ class HostDos : public Dos {
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
   HostConsole console_;
+  DosEnvironment environment_;
+  std::vector<std::string> process_env_;
+  std::vector<char*> process_envp_;
 };
 
 }  // namespace dosinst

@@ -2,8 +2,9 @@
 //
 // A DOS program path is resolved like every other DOS path, so a program
 // never comes from outside its drive's directory. The child inherits
-// standard input and output and the environment, and starts in the host
-// directory of the current drive's current directory.
+// standard input and output and the process environment as dosinst was
+// started with it, and starts in the host directory of the current drive's
+// current directory.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,8 +19,6 @@
 
 #include "platform/dos_path.h"
 #include "platform/host/host_dos.h"
-
-extern char** environ;
 
 namespace dosinst {
 
@@ -131,7 +130,8 @@ bool find_interpreter(std::string& interpreter) {
 // (128 + the signal when a signal ended it), or -1 when it could not be
 // started. While the child runs, the keyboard's interrupt and quit signals
 // are its own.
-int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir) {
+int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir,
+                   char* const* envp) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -165,7 +165,7 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
     child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGQUIT, &child_action, nullptr);
     ::close(report[0]);
-    if (::chdir(dir.c_str()) == 0) ::execve(file.c_str(), argv.data(), environ);
+    if (::chdir(dir.c_str()) == 0) ::execve(file.c_str(), argv.data(), envp);
     const int error = errno;
     ssize_t ignored = ::write(report[1], &error, sizeof error);
     (void)ignored;
@@ -207,7 +207,7 @@ int HostDos::start_program(const char* path, const char* const* argv) {
   }
   args.push_back(host);
   for (const char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(translated(*this, *a));
-  return spawn_and_wait(file, args, current_host_dir());
+  return spawn_and_wait(file, args, current_host_dir(), process_environment());
 }
 
 int HostDos::run_interpreter(const char* const* argv) {
@@ -236,7 +236,7 @@ int HostDos::run_interpreter(const char* const* argv) {
     command += ' ';
     command += host_argument(*this, *a, host) ? shell_word(host) : std::string(*a);
   }
-  return spawn_and_wait(interpreter, {interpreter, "-c", command}, current_host_dir());
+  return spawn_and_wait(interpreter, {interpreter, "-c", command}, current_host_dir(), process_environment());
 }
 
 }  // namespace dosinst

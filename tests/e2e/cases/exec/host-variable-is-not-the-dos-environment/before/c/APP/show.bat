@@ -1,0 +1,10 @@
+#!/bin/sh
+# Shows how it was started: program, arguments, directory and APP, with the
+# case's directory written as {T}.
+base=$(cd "$TOP" && pwd -P)
+{
+  printf 'program: <%s>\n' "$0"
+  for a in "$@"; do printf 'arg: <%s>\n' "$a"; done
+  printf 'cwd: <%s>\n' "$(pwd -P)"
+  printf 'APP: <%s>\n' "${APP-unset}"
+} | sed "s|$base|{T}|g"

@@ -1,0 +1,1 @@
+command -v dosbox >/dev/null || exit 77
