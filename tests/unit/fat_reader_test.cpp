@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fat/block_cache.h"
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
 
@@ -447,6 +448,38 @@ TEST(FatReader, ContiguousClustersAreReadInOneGo) {
   char buffer[8 * 512];
   EXPECT_EQ(file.read(buffer, sizeof buffer), 8 * 512);
   EXPECT_EQ(image.reads, 1);
+}
+
+// An image whose reads fail while `failing` is set, after copying part of the bytes.
+class FlakyImage : public MemoryImage {
+ public:
+  using MemoryImage::MemoryImage;
+  bool failing = false;
+  bool read_at(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (!failing) return MemoryImage::read_at(offset, buffer, count);
+    std::memset(buffer, 0xEE, count / 2);
+    return false;
+  }
+};
+
+TEST(FatReader, FailedBlockReadLeavesNothingStale) {
+  std::vector<std::uint8_t> bytes(16 * 512);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i / 512);
+  FlakyImage image(bytes.data(), bytes.size());
+  BlockCache cache(image, 512);
+  std::uint8_t b = 0;
+  // Fill every slot, then fail the read that replaces the oldest.
+  for (std::uint64_t block = 0; block < BlockCache::SLOTS; ++block) ASSERT_TRUE(cache.read(block * 512, &b, 1));
+  image.failing = true;
+  EXPECT_FALSE(cache.read(12 * 512, &b, 1));
+  image.failing = false;
+  ASSERT_TRUE(cache.read(0, &b, 1));
+  EXPECT_EQ(b, 0);
+  ASSERT_TRUE(cache.read(12 * 512 + 5, &b, 1));
+  EXPECT_EQ(b, 12);
+  ASSERT_TRUE(cache.read(7 * 512 + 510, &b, 1));
+  EXPECT_EQ(b, 7);
+  EXPECT_FALSE(cache.read(16 * 512, &b, 1)) << "beyond the image";
 }
 
 }  // namespace

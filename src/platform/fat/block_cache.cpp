@@ -10,18 +10,23 @@ BlockCache::BlockCache(ImageSource& source, std::size_t block_size)
 }
 
 int BlockCache::slot_for(std::uint64_t block) {
+  if (blocks_[last_] == block) {  // a chain mostly stays in one FAT sector
+    last_use_[last_] = ++clock_;
+    return last_;
+  }
   int victim = 0;
   for (int i = 0; i < static_cast<int>(SLOTS); ++i) {
     if (blocks_[i] == block) {
       last_use_[i] = ++clock_;
-      return i;
+      return last_ = i;
     }
     if (last_use_[i] < last_use_[victim]) victim = i;
   }
+  blocks_[victim] = NO_BLOCK;  // a failed read leaves the slot empty, not stale
   if (!source_.read_at(block * block_size_, &data_[victim * block_size_], block_size_)) return -1;
   blocks_[victim] = block;
   last_use_[victim] = ++clock_;
-  return victim;
+  return last_ = victim;
 }
 
 bool BlockCache::read(std::uint64_t offset, void* buffer, std::size_t count) {

@@ -34,6 +34,9 @@ class FatFile {
   // Moves the position; beyond the end a read returns 0.
   void seek(std::uint64_t position) { position_ = position; }
 
+  // Where the file's directory entry lies in the image: with the image, it
+  // tells one file from every other.
+  std::uint64_t entry_offset() const { return entry_offset_; }
   // Whether both are the same file of the same volume.
   bool same_file(const FatFile& other) const {
     return is_open() && volume_ == other.volume_ && entry_offset_ == other.entry_offset_;
