@@ -146,10 +146,18 @@ std::vector<std::string> names_of(const std::vector<FatEntry>& entries) {
 }
 
 TEST_F(FatTools, FloppyFormats) {
-  for (unsigned kilobytes : {360u, 720u, 1440u, 2880u}) {
+  struct Format {
+    unsigned kilobytes;
+    const char* options;
+  };
+  const Format formats[] = {
+      {160, ""}, {360, ""}, {720, ""}, {1440, ""}, {2880, ""},
+      {1680, "-s 4 -r 16 -g 2/21 -M 0xF0"},  // DMF: 21 sectors a track, clusters of 2 KB
+  };
+  for (const auto& [kilobytes, options] : formats) {
     SCOPED_TRACE(kilobytes);
     ::unlink(image_.c_str());
-    format(kilobytes, "-n DISK1");
+    format(kilobytes, std::string("-n DISK1 ") + options);
     mtool("mmd", "::setup");
     const std::string readme = pseudo_random(5000, kilobytes);
     put(readme, "::setup/readme.txt");
