@@ -1,0 +1,105 @@
+// A FAT12 or FAT16 volume in a disk image, read-only: the labels of its root,
+// its directories and the files in them. Nothing here writes; damage inside
+// the volume makes a lookup miss, a directory end or a read fail, and never
+// loops or reads outside the image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fat/block_cache.h"
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/image_source.h"
+
+namespace dosinst {
+
+constexpr std::uint8_t FAT_ATTR_READ_ONLY = 0x01;
+constexpr std::uint8_t FAT_ATTR_HIDDEN = 0x02;
+constexpr std::uint8_t FAT_ATTR_SYSTEM = 0x04;
+constexpr std::uint8_t FAT_ATTR_LABEL = 0x08;
+constexpr std::uint8_t FAT_ATTR_DIRECTORY = 0x10;
+constexpr std::uint8_t FAT_ATTR_ARCHIVE = 0x20;
+
+// One file or directory of the volume.
+struct FatEntry {
+  std::string name;                  // name.extension form, upper case ("README.TXT")
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;            // bytes; 0 for a directory
+  std::uint32_t first_cluster = 0;   // 0 for an empty file
+  std::uint16_t time = 0;            // last write, DOS packed form
+  std::uint16_t date = 0;
+  std::uint64_t entry_offset = 0;    // where the entry lies in the image; 0 for the root
+  bool is_directory() const { return (attributes & FAT_ATTR_DIRECTORY) != 0; }
+  bool is_root() const { return entry_offset == 0; }
+};
+
+// How far a cluster chain could be followed.
+enum class ChainEnd {
+  end_mark,      // it ends with an end-of-chain mark
+  out_of_range,  // it names a cluster that is free, reserved, bad or beyond the volume
+  loop,          // it comes back to a cluster it has passed
+  read_error,    // the FAT could not be read
+};
+
+class FatVolume {
+ public:
+  // Reads the volume in `image`, which must outlive it. Null with `error`
+  // saying why when the image holds no FAT12 or FAT16 volume.
+  static std::unique_ptr<FatVolume> open(ImageSource& image, std::string& error);
+
+  const FatGeometry& geometry() const { return geometry_; }
+  ImageSource& image() { return image_; }
+
+  // The label entries of the root directory in directory order, each in the
+  // name.extension form of a directory search. Empty for a volume without one.
+  std::vector<std::string> labels();
+
+  // The root directory as an entry.
+  FatEntry root() const;
+
+  // Follows `components` from the root: "." stays, ".." goes one level up
+  // (and stays at the root there), every other one names an 8.3 entry
+  // without regard to case. False when a component is missing or a file
+  // stands where a directory is needed. No components name the root.
+  bool find(const std::vector<std::string>& components, FatEntry& out);
+
+  // The files and directories of directory `dir`, in directory order,
+  // without "." and "..", deleted entries, long-name entries and labels.
+  // A directory whose chain is damaged ends where the damage begins.
+  std::vector<FatEntry> list(const FatEntry& dir);
+
+  // The cluster that follows `cluster` in the FAT, as stored (raw value).
+  bool fat_entry(std::uint32_t cluster, std::uint32_t& value);
+
+  // Whether `value` read from the FAT marks the end of a chain.
+  bool is_end_mark(std::uint32_t value) const;
+  // Whether `cluster` is a data cluster of the volume.
+  bool in_range(std::uint32_t cluster) const { return cluster >= 2 && cluster <= geometry_.cluster_count + 1; }
+
+  // Follows the chain from `first` to its end, never more steps than the
+  // volume has clusters. `length` is the number of distinct clusters passed
+  // before the end or the damage.
+  ChainEnd follow_chain(std::uint32_t first, std::uint32_t& length);
+
+  // Image offset of data cluster `cluster` (in range).
+  std::uint64_t cluster_offset(std::uint32_t cluster) const {
+    return geometry_.data_offset + std::uint64_t{cluster - 2} * geometry_.bytes_per_cluster;
+  }
+
+ private:
+  FatVolume(ImageSource& image, const FatGeometry& geometry);
+
+  // Calls `visit` for each 32-byte entry of `dir` until the end mark, the
+  // end of the directory's space or damage; `visit` returns false to stop.
+  template <typename Visit>
+  void each_raw_entry(const FatEntry& dir, Visit visit);
+
+  ImageSource& image_;
+  FatGeometry geometry_;
+  BlockCache cache_;
+  std::vector<std::uint64_t> seen_;  // one bit a cluster, for follow_chain
+};
+
+}  // namespace dosinst
