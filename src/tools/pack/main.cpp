@@ -134,8 +134,9 @@ int check_file(const std::string& name) {
                 result.cut_want, result.cut_want == 1 ? "byte" : "bytes");
     return EXIT_CUT;
   }
-  std::printf("%s: %llu records, %llu bytes unpacked\n", name.c_str(),
-              static_cast<unsigned long long>(result.records), static_cast<unsigned long long>(result.unpacked));
+  std::printf("%s: %llu record%s, %llu byte%s unpacked\n", name.c_str(),
+              static_cast<unsigned long long>(result.records), result.records == 1 ? "" : "s",
+              static_cast<unsigned long long>(result.unpacked), result.unpacked == 1 ? "" : "s");
   return 0;
 }
 
