@@ -147,10 +147,11 @@ void PackBitsEncoder::write(const unsigned char* bytes, std::size_t count, std::
     if (settled > emitted_) {
       emit_up_to(settled, out);
       drop_before(settled);
-      continue;
     }
-    // Nothing settled in the whole window: cut the packing on the records of
-    // the newest boundary, half a window back, and count again from there.
+    if (end_ - emitted_ <= window_ / 4 * 3) continue;
+    // Little or nothing settled in the whole window (inside a long run of
+    // one byte): cut the packing on the records of the newest boundary, half
+    // a window back, and count again from there.
     std::uint64_t cut = end_;
     while (cut + window_ / 2 > end_) cut -= static_cast<std::uint64_t>(std::abs(last_record(cut)));
     emit_up_to(cut, out);
