@@ -150,10 +150,11 @@ void PackBitsEncoder::write(const unsigned char* bytes, std::size_t count, std::
     }
     if (end_ - emitted_ <= window_ / 4 * 3) continue;
     // Little or nothing settled in the whole window (inside a long run of
-    // one byte): cut the packing on the records of the newest boundary, half
-    // a window back, and count again from there.
+    // one byte): cut the packing on the records of the newest boundary, a
+    // sixteenth of the window back, and count again from there.
+    const std::size_t back = std::max(window_ / 16, std::size_t{2 * PACK_LITERAL_MAX});
     std::uint64_t cut = end_;
-    while (cut + window_ / 2 > end_) cut -= static_cast<std::uint64_t>(std::abs(last_record(cut)));
+    while (cut + back > end_) cut -= static_cast<std::uint64_t>(std::abs(last_record(cut)));
     emit_up_to(cut, out);
     drop_before(cut);
     const std::vector<unsigned char> rest(data_.begin(), data_.end());
