@@ -1,6 +1,7 @@
 #include "tools/pack/packbits_encoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace dosinst {
 
