@@ -1,0 +1,135 @@
+#include "tools/pack/pack_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tools/pack/packbits_encoder.h"
+
+namespace dosinst {
+
+namespace {
+
+constexpr std::size_t READ_BLOCK = 64 * 1024;
+
+std::string fault(const char* what, const std::string& name, int error_number) {
+  return std::string(what) + " " + name + ": " + std::strerror(error_number);
+}
+
+bool write_all(int fd, const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Closes `fd` when it goes.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies `in` packed into `out`; false with errno set and `reading` telling
+// which side failed.
+bool pack_stream(int in, int out, bool& reading) {
+  PackBitsEncoder encoder;
+  std::vector<unsigned char> block(READ_BLOCK);
+  std::vector<unsigned char> packed;
+  packed.reserve(static_cast<std::size_t>(packed_size_bound(READ_BLOCK)) + PackBitsEncoder::DEFAULT_WINDOW);
+  for (;;) {
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    reading = true;
+    if (n < 0) return false;
+    if (n == 0) break;
+    encoder.write(block.data(), static_cast<std::size_t>(n), packed);
+    reading = false;
+    if (!write_all(out, packed.data(), packed.size())) return false;
+    packed.clear();
+  }
+  encoder.finish(packed);
+  reading = false;
+  return write_all(out, packed.data(), packed.size());
+}
+
+}  // namespace
+
+std::string packed_name(const std::string& input) {
+  const std::size_t slash = input.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = input.rfind('.');
+  const std::size_t stem_end = dot != std::string::npos && dot > base ? dot : input.size();
+  bool small = false;
+  bool capital = false;
+  for (std::size_t k = base; k < input.size(); ++k) {
+    const auto c = static_cast<unsigned char>(input[k]);
+    small = small || std::islower(c);
+    capital = capital || std::isupper(c);
+  }
+  return input.substr(0, stem_end) + (small && !capital ? ".pak" : ".PAK");
+}
+
+bool pack_file(const std::string& input, const std::string& output, std::string& error) {
+  FileDescriptor in;
+  in.fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat in_stat {};
+  if (in.fd < 0 || ::fstat(in.fd, &in_stat) != 0) {
+    error = fault("cannot read", input, errno);
+    return false;
+  }
+  if (S_ISDIR(in_stat.st_mode)) {
+    error = fault("cannot read", input, EISDIR);
+    return false;
+  }
+  struct stat out_stat {};
+  if (::stat(output.c_str(), &out_stat) == 0) {
+    if (out_stat.st_dev == in_stat.st_dev && out_stat.st_ino == in_stat.st_ino) {
+      error = output + " is the input itself; nothing is written";
+      return false;
+    }
+    if (S_ISDIR(out_stat.st_mode)) {
+      error = fault("cannot write", output, EISDIR);
+      return false;
+    }
+  }
+
+  std::string temp = output + ".XXXXXX";
+  FileDescriptor out;
+  out.fd = ::mkstemp(temp.data());
+  if (out.fd < 0) {
+    error = fault("cannot write", output, errno);
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool reading = false;
+  bool done = ::fchmod(out.fd, 0666 & ~mask) == 0 && pack_stream(in.fd, out.fd, reading);
+  int error_number = errno;
+  if (done) {
+    done = ::close(out.fd) == 0;
+    out.fd = -1;
+    error_number = errno;
+  }
+  if (done && ::rename(temp.c_str(), output.c_str()) != 0) {
+    done = false;
+    error_number = errno;
+  }
+  if (!done) {
+    ::unlink(temp.c_str());
+    error = reading ? fault("cannot read", input, error_number) : fault("cannot write", output, error_number);
+  }
+  return done;
+}
+
+}  // namespace dosinst
