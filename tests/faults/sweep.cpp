@@ -48,7 +48,8 @@ const char* const SWEPT_CASES[] = {
     "scopy/records",                       // SCOPY unpacking records
     "delete/existing",                     // DELETE
     "disks/chain-of-three-disks",          // a CONTINUE chain
-    "exec/run-command-line",               // EXEC and RUN through the interpreter
+    "exec/run-command-line",               // EXECUTE and RUN through the interpreter
+    "exec/expansions",                     // programs started directly, on two disks
     "vars/create-after-y",                 // a directory created after a question
     "proposals/worked-example",            // AUTOEXEC and CONFIG proposals written
 };
@@ -239,6 +240,12 @@ struct RunResult {
   std::string outside;  // what changed outside the run's directory
 };
 
+// Runs are made side by side. A child forked while another run's files are
+// being written would hold them open, and a program among them could then
+// not be started ("text file busy"); so no fork comes while files are
+// written.
+std::mutex fork_lock;
+
 // A fresh directory laid out as scratch/{t,neighbour,...}: the case runs
 // in t, and neighbour stands for everything outside it.
 fs::path make_scratch() {
@@ -246,6 +253,7 @@ fs::path make_scratch() {
   if (mkdtemp(templ) == nullptr) return {};
   const fs::path scratch = templ;
   fs::create_directories(scratch / "neighbour");
+  std::lock_guard<std::mutex> writing(fork_lock);
   std::ofstream(scratch / "neighbour" / "KEEP.TXT") << "not the installer's\n";
   return scratch;
 }
@@ -275,6 +283,7 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
     return run;
   }
   const fs::path temp = scratch / "t";
+  std::unique_lock<std::mutex> forking(fork_lock);
   copy_tree(prepared, temp);
   std::ofstream(scratch / "stdin", std::ios::binary) << c.input;
 
@@ -282,6 +291,13 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
   for (const auto& a : c.args) args.push_back(replace_all(a, "{T}", temp.string()));
   std::vector<std::string> env;
   for (const auto& e : c.env) env.push_back(replace_all(e, "{T}", temp.string()));
+  // A sanitizer's runtime wants to be loaded first; the library comes first
+  // here, and forwards to it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0");
+  for (const char* keep : {"UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   env.push_back("LD_PRELOAD=" DOSINST_FAULT_SHIM);
   env.push_back("DOSINST_FAULT_COUNT=" + (scratch / "counts").string());
   if (!fault.empty()) env.push_back("DOSINST_FAULT=" + fault);
@@ -307,6 +323,7 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }
+  forking.unlock();
   const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
   int wstatus = 0;
   while (waitpid(pid, &wstatus, WNOHANG) == 0) {
@@ -368,9 +385,12 @@ void classify(const RunResult& run, const RunResult& clean, const std::string& k
               std::string& finding) {
   const bool as_clean =
       run.status == clean.status && run.out == clean.out && run.err == clean.err && run.tree == clean.tree;
+  const bool sanitizer = run.err.find("Sanitizer") != std::string::npos ||
+                         run.err.find("runtime error:") != std::string::npos;
   if (run.timed_out) finding = "hang: no end within 10 s";
+  else if (sanitizer) finding = "sanitizer report";
   else if (run.signal != 0) finding = "crash: ended by signal " + std::to_string(run.signal);
-  else if (!run.injected) outcome = "not reached";
+  else if (!run.injected) finding = "the run went another way before the call that was to fail";
   else if (as_clean && run.closed_written) finding = "a failing close of a written file went unreported";
   else if (as_clean) outcome = "completed";
   else if (run.status == 0) finding = NO_CLEAN_RESULT;
@@ -404,7 +424,12 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
   if (fs::exists(c.dir / "before")) copy_tree(c.dir / "before", prepared);
   else fs::create_directories(prepared);
   if (fs::exists(c.dir / "prepare.sh")) {
-    ASSERT_EQ(run_shell(c.dir / "prepare.sh", prepared, c, prepared.string()), 0) << "prepare.sh failed";
+    const int rc = run_shell(c.dir / "prepare.sh", prepared, c, prepared.string());
+    if (rc == 77) {
+      fs::remove_all(base);
+      GTEST_SKIP() << read_all(c.dir / "skip-reason");
+    }
+    ASSERT_EQ(rc, 0) << "prepare.sh failed";
   }
   const Tree before = tree_of(prepared, prepared.string());
 
@@ -469,7 +494,7 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
                          "\n  stderr: " + run.err);
     }
   };
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
   for (auto& t : pool) t.join();
