@@ -7,9 +7,10 @@
 // status and a message (text on standard output or error that the clean run
 // did not print there). It may leave each file as it was before the run, as
 // the clean run left it, or as a beginning of that (a copy cut short), and
-// touches nothing outside its directory; a file the clean run wrote and
-// removed again may be left. A failing read of the keyboard is the end of
-// input, so a stop there needs no message of its own.
+// touches nothing outside its directory (it opens no file for writing
+// there); a file the clean run wrote and removed again may be left. A
+// failing read of the keyboard is the end of input, so a stop there needs
+// no message of its own. See README.md.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -349,8 +350,9 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
     if (words.size() == 4 && words[0] == "injected" && words[3] == "written") run.closed_written = true;
     if (starts_with(line, "wrote " + temp.string() + "/"))
       run.written.insert(line.substr(std::string("wrote ").size() + temp.string().size() + 1));
+    else if (starts_with(line, "wrote ")) run.outside += line + "; ";
   }
-  run.outside = outside_changes(scratch);
+  run.outside += outside_changes(scratch);
   std::error_code ignored;
   fs::remove_all(scratch, ignored);
   return run;
