@@ -56,7 +56,7 @@ const char* const SWEPT_CASES[] = {
 };
 
 // A fault the sweep found in the installer and left to be fixed: a run of
-// `kind` in `case_name` ("*": any case) whose finding is `finding` ("": any)
+// `kind` in `case_name` ("*": any case) whose finding is exactly `finding`
 // counts as known instead of failing. Each entry goes once the fault is
 // fixed. They are marked by what happens, not by the call's number, as the
 // numbers move whenever the installer's calls change.
@@ -76,7 +76,8 @@ const KnownFault KNOWN_FAULTS[] = {
     {"*", "read", NO_CLEAN_RESULT, "a read error of a script ends it silently"},
     // A write error on standard output is not reported: the text is lost and
     // the status stays as it was.
-    {"*", "output", "", "a write error on standard output is not reported"},
+    {"*", "output", NO_CLEAN_RESULT, "a write error on standard output is not reported"},
+    {"*", "output", "stopped (status 2) without a message", "a write error on standard output is not reported"},
     // A directory that cannot be examined is taken for a missing one: the user
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.
@@ -325,19 +326,22 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
     _exit(122);
   }
   forking.unlock();
+  // The run is reaped only after its process group is gone, so that the
+  // group's number cannot yet belong to another run.
   const auto deadline = std::chrono::steady_clock::now() + RUN_TIMEOUT;
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
       run.timed_out = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!run.timed_out) kill(-pid, SIGKILL);  // a program it started and left behind
+  kill(-pid, SIGKILL);  // the run when it hangs, and any program it started and left behind
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
   if (WIFSIGNALED(wstatus) && !run.timed_out) run.signal = WTERMSIG(wstatus);
   if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   run.out = replace_all(read_all(out_path), temp.string(), "{T}");
@@ -446,6 +450,8 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
 
   // FAULT_SWEEP_ONLY=KIND:N runs that one fault and shows all it printed.
   const char* only = std::getenv("FAULT_SWEEP_ONLY");
+  // FAULT_SWEEP_LIST=1 prints what became of every run.
+  const bool list = std::getenv("FAULT_SWEEP_LIST") != nullptr;
   std::vector<std::pair<std::string, long>> faults;
   for (const auto& [kind, count] : clean.counts)
     for (long n = 1; n <= count; ++n)
@@ -474,6 +480,7 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
       if (!run.outside.empty()) finding += (finding.empty() ? "" : "; ") + std::string("outside: ") + run.outside;
 
       std::lock_guard<std::mutex> guard(report_lock);
+      if (list) std::printf("run %s %s: %s\n", c.name.c_str(), fault.c_str(), finding.empty() ? outcome.c_str() : finding.c_str());
       if (finding.empty()) {
         ++outcomes[outcome];
         ++per_kind[kind][outcome];
@@ -481,8 +488,7 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
       }
       const KnownFault* known = nullptr;
       for (const auto& k : KNOWN_FAULTS)
-        if ((std::string(k.case_name) == "*" || c.name == k.case_name) && kind == k.kind &&
-            (k.finding[0] == '\0' || finding == k.finding))
+        if ((std::string(k.case_name) == "*" || c.name == k.case_name) && kind == k.kind && finding == k.finding)
           known = &k;
       if (known != nullptr) {
         ++outcomes[std::string("known fault: ") + known->why];
