@@ -32,10 +32,15 @@
 
 namespace {
 
-enum Kind { OPEN, READ, WRITE, CLOSE, MKDIR, UNLINK, CHDIR, SPAWN, OPENDIR, READDIR, STAT, TRUNCATE, INPUT, OUTPUT, KINDS };
+enum Kind {
+  OPEN, READ, WRITE, CLOSE, MKDIR, UNLINK, CHDIR,
+  SPAWN, OPENDIR, READDIR, STAT, TRUNCATE, INPUT, OUTPUT, KINDS
+};
 
-const char* const KIND_NAMES[KINDS] = {"open",    "read",    "write",   "close", "mkdir",    "unlink", "chdir",
-                                       "spawn",   "opendir", "readdir", "stat",  "truncate", "input",  "output"};
+const char* const KIND_NAMES[KINDS] = {
+    "open",  "read",    "write",   "close", "mkdir",    "unlink", "chdir",
+    "spawn", "opendir", "readdir", "stat",  "truncate", "input",  "output",
+};
 
 struct Shared {
   long counts[KINDS];
@@ -138,8 +143,8 @@ int fail(int error) {
 
 // The mode argument of an open that creates.
 mode_t mode_of(int flags, va_list args) {
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) return static_cast<mode_t>(va_arg(args, int));
-  return 0;
+  const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return creates ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
 // Notes `path`, taken from `dir`, as written by the run.

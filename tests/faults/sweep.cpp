@@ -77,7 +77,8 @@ const KnownFault KNOWN_FAULTS[] = {
     // A write error on standard output is not reported: the text is lost and
     // the status stays as it was.
     {"*", "output", NO_CLEAN_RESULT, "a write error on standard output is not reported"},
-    {"*", "output", "stopped (status 2) without a message", "a write error on standard output is not reported"},
+    {"*", "output", "stopped (status 2) without a message",
+     "a write error on standard output is not reported"},
     // A directory that cannot be examined is taken for a missing one: the user
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.
@@ -400,7 +401,8 @@ void classify(const RunResult& run, const RunResult& clean, const std::string& k
   else if (as_clean && run.closed_written) finding = "a failing close of a written file went unreported";
   else if (as_clean) outcome = "completed";
   else if (run.status == 0) finding = NO_CLEAN_RESULT;
-  else if (!starts_with(clean.out, run.out) || !starts_with(clean.err, run.err)) outcome = "stopped with a message";
+  else if (!starts_with(clean.out, run.out) || !starts_with(clean.err, run.err))
+    outcome = "stopped with a message";
   else if (kind == "input") outcome = "stopped as at the end of input";
   else finding = "stopped (status " + std::to_string(run.status) + ") without a message";
 }
@@ -426,15 +428,19 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
   // every run.
   const fs::path base = make_scratch();
   ASSERT_FALSE(base.empty());
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } remove_base{base};
   const fs::path prepared = base / "t";
   if (fs::exists(c.dir / "before")) copy_tree(c.dir / "before", prepared);
   else fs::create_directories(prepared);
   if (fs::exists(c.dir / "prepare.sh")) {
     const int rc = run_shell(c.dir / "prepare.sh", prepared, c, prepared.string());
-    if (rc == 77) {
-      fs::remove_all(base);
-      GTEST_SKIP() << read_all(c.dir / "skip-reason");
-    }
+    if (rc == 77) GTEST_SKIP() << read_all(c.dir / "skip-reason");
     ASSERT_EQ(rc, 0) << "prepare.sh failed";
   }
   const Tree before = tree_of(prepared, prepared.string());
@@ -476,11 +482,14 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
       std::string outcome, finding;
       classify(run, clean, kind, outcome, finding);
       const std::string damage = tree_damage(run.tree, before, clean.tree, clean.written);
-      if (!damage.empty()) finding += (finding.empty() ? "" : "; ") + std::string("files: ") + damage;
-      if (!run.outside.empty()) finding += (finding.empty() ? "" : "; ") + std::string("outside: ") + run.outside;
+      auto add = [&finding](const std::string& more) { finding += (finding.empty() ? "" : "; ") + more; };
+      if (!damage.empty()) add("files: " + damage);
+      if (!run.outside.empty()) add("outside: " + run.outside);
 
       std::lock_guard<std::mutex> guard(report_lock);
-      if (list) std::printf("run %s %s: %s\n", c.name.c_str(), fault.c_str(), finding.empty() ? outcome.c_str() : finding.c_str());
+      if (list)
+        std::printf("run %s %s: %s\n", c.name.c_str(), fault.c_str(),
+                    finding.empty() ? outcome.c_str() : finding.c_str());
       if (finding.empty()) {
         ++outcomes[outcome];
         ++per_kind[kind][outcome];
@@ -488,7 +497,8 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
       }
       const KnownFault* known = nullptr;
       for (const auto& k : KNOWN_FAULTS)
-        if ((std::string(k.case_name) == "*" || c.name == k.case_name) && kind == k.kind && finding == k.finding)
+        if ((std::string(k.case_name) == "*" || c.name == k.case_name) && kind == k.kind &&
+            finding == k.finding)
           known = &k;
       if (known != nullptr) {
         ++outcomes[std::string("known fault: ") + known->why];
@@ -506,8 +516,6 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
   std::vector<std::thread> pool;
   for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
   for (auto& t : pool) t.join();
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
 
   std::sort(findings.begin(), findings.end());
   for (const auto& f : findings) ADD_FAILURE() << f;
@@ -528,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultSweep, ::testing::ValuesIn(std::vector<std:
                                                 std::begin(SWEPT_CASES), std::end(SWEPT_CASES))),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            std::string name;
-                           for (char ch : param.param) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           for (char ch : param.param)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
 
