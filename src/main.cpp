@@ -5,6 +5,7 @@
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "version.h"
 
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return 0;
   }
-  auto dos = HostDos::create(options.machine, error);
+  HostConsole console;
+  auto dos = HostDos::create(options.machine, console, error);
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;

@@ -5,20 +5,22 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/console.h"
+
 namespace dosinst {
 
-class HostConsole {
+class HostConsole : public Console {
  public:
   HostConsole();
-  ~HostConsole();
+  ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
 
-  void write(const char* data, std::size_t count);
-  void flush();
-  bool read_line(std::string& line);
-  void discard();
-  int read_key();
+  void write(const char* data, std::size_t count) override;
+  void flush() override;
+  bool read_line(std::string& line) override;
+  void discard() override;
+  int read_key() override;
 
  private:
   int next_byte();  // -1 at the end of input

@@ -77,8 +77,9 @@ bool read_whole(Dos& dos, const char* path, std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
+std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& console, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
+  dos->console_ = &console;
   dos->disk_drive_ = drive_number(config.disk_drive);
   for (const auto& [letter, dir] : config.drives) {
     Drive& drive = dos->drives_[drive_number(letter) - 1];
@@ -316,13 +317,13 @@ bool HostDos::delete_file(const char* path) {
   return ::unlink(host.c_str()) == 0;
 }
 
-void HostDos::write_out(const char* data, std::size_t count) { console_.write(data, count); }
+void HostDos::write_out(const char* data, std::size_t count) { console_->write(data, count); }
 
-bool HostDos::read_line(std::string& line) { return console_.read_line(line); }
+bool HostDos::read_line(std::string& line) { return console_->read_line(line); }
 
-void HostDos::discard_input() { console_.discard(); }
+void HostDos::discard_input() { console_->discard(); }
 
-int HostDos::read_key() { return console_.read_key(); }
+int HostDos::read_key() { return console_->read_key(); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
   const std::string* found = env_find(environment_, name);

@@ -1,6 +1,6 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is
-// standard input and output.
+// distribution disks are host directories with labels, the console is the
+// one it is given.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
-#include "platform/host/host_console.h"
+#include "platform/console.h"
 
 namespace dosinst {
 
@@ -32,7 +32,8 @@ struct HostConfig {
 class HostDos : public Dos {
  public:
   // Null, with `error` set, when the host cannot give this machine.
-  static std::unique_ptr<HostDos> create(const HostConfig& config, std::string& error);
+  // `console` must outlive the machine.
+  static std::unique_ptr<HostDos> create(const HostConfig& config, Console& console, std::string& error);
   ~HostDos() override;
 
   int current_drive() override;
@@ -94,7 +95,7 @@ class HostDos : public Dos {
   std::vector<HostDisk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
-  HostConsole console_;
+  Console* console_ = nullptr;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
