@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <utmp.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,6 +50,7 @@ class Terminal {
     if (master_ >= 0) close(master_);
   }
   bool valid() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Reads the screen until `text` has appeared; false after `seconds`.
   bool wait_for(const std::string& text, int seconds = 5) {
@@ -193,6 +195,35 @@ TEST_F(TerminalTest, AnAnswerIsEditedWithSignalsOnAndTheModeComesBack) {
   term.type("\x03");
   EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
   expect_same_mode(term.initial(), term.mode());
+}
+
+TEST_F(TerminalTest, TheCopyLineStandsOnTheScreenWhileItsCopyRuns) {
+  // The copy is caught at its first read of the source and held there: the
+  // line that announces it must already be on the screen.
+  fs::create_directories(dir_ / "c" / "APP");
+  fs::create_directories(dir_ / "disk");
+  script("disk/install.txt", "DIR 0 APP\nCOPY DISK1 BIG.DAT\n");
+  const fs::path source = dir_ / "disk" / "BIG.DAT";
+  { std::ofstream(source) << "x"; }
+  fs::resize_file(source, 64 << 20);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, source.c_str(), IN_ACCESS), 0);
+  Terminal term(dir_, {"-d", "C:=" + (dir_ / "c").string(), "-k", "DISK1=" + (dir_ / "disk").string(), "--env",
+                       "APP=C:\\APP"});
+  ASSERT_TRUE(term.valid());
+  pollfd pfd{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 5000), 1) << "the source is read";
+  kill(term.pid(), SIGSTOP);
+  close(watch);
+  const bool shown = term.wait_for("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... ", 2);
+  const bool done = term.screen().find("complete") != std::string::npos;
+  kill(term.pid(), SIGCONT);
+  EXPECT_TRUE(shown) << term.screen();
+  EXPECT_FALSE(done) << "the copy was caught while it ran";
+  EXPECT_TRUE(term.wait_for("Instalation complete")) << term.screen();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "c" / "APP" / "BIG.DAT"), std::uintmax_t{64} << 20);
 }
 
 }  // namespace
