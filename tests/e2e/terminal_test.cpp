@@ -25,10 +25,13 @@ namespace {
 class Terminal {
  public:
   // Starts the binary in `dir` on a new pseudo-terminal.
-  Terminal(const fs::path& dir, std::vector<std::string> args) {
+  // With `nonblocking`, the terminal is left non-blocking, as another
+  // program may leave it.
+  Terminal(const fs::path& dir, std::vector<std::string> args, bool nonblocking = false) {
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave, &initial_);
+    if (nonblocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);
@@ -195,6 +198,32 @@ TEST_F(TerminalTest, AnAnswerIsEditedWithSignalsOnAndTheModeComesBack) {
   term.type("\x03");
   EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
   expect_same_mode(term.initial(), term.mode());
+}
+
+TEST_F(TerminalTest, ANonBlockingTerminalIsWaitedOn) {
+  // A read that finds no key yet is not the end of input, for a key ...
+  script("install.txt", "SET 0 APP R:\\NONE Where? [%s] \n");
+  {
+    Terminal term(dir_, {"--video", "none"}, true);
+    ASSERT_TRUE(term.valid());
+    ASSERT_TRUE(term.wait_for("(Y/N) >"));
+    ASSERT_TRUE(term.wait_for_key_read());
+    usleep(100 * 1000);
+    term.type("y");
+    EXPECT_TRUE(term.wait_for("Make your choice (0 - c) :")) << term.screen();
+    term.type("c");
+    EXPECT_EQ(term.wait_exit(), 1);
+  }
+  // ... and for an answer.
+  Terminal term(dir_, {}, true);
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("Where? [R:\\NONE] "));
+  ASSERT_TRUE(term.wait_for_key_read());
+  usleep(100 * 1000);
+  term.type("S:\\X\r");
+  EXPECT_TRUE(term.wait_for("Invalid path <S:\\X>")) << term.screen();
+  term.type("\x03");
+  EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
 }
 
 TEST_F(TerminalTest, TheCopyLineStandsOnTheScreenWhileItsCopyRuns) {
