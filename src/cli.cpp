@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/hardware.h"
 
 namespace dosinst {
@@ -17,6 +18,9 @@ const char* const USAGE_TEXT =
     "                           the first is in the drive at start)\n"
     "      --disk-drive L:      the drive that holds the disks, the current drive\n"
     "                           (default A:)\n"
+    "      --programs MODE      where EXECUTE and RUN start programs: auto (DOS\n"
+    "                           programs in DOSBox, the rest on the host; the\n"
+    "                           default), host or dosbox\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -129,6 +133,12 @@ bool parse_command_line(int argc, const char* const* argv, command_line& out, st
         error = "bad disk drive '" + value + "': expected a letter and a colon";
         return false;
       }
+    } else if (name == "--programs") {
+      if (!take_value()) return false;
+      if (!parse_programs_mode(value, out.machine.dosbox.mode)) {
+        error = "bad programs mode '" + value + "': expected auto, host or dosbox";
+        return false;
+      }
     } else if (name == "--video") {
       if (!take_value()) return false;
       if (value == "list") {
@@ -144,6 +154,7 @@ bool parse_command_line(int argc, const char* const* argv, command_line& out, st
       return false;
     }
   }
+  out.machine.dosbox.machine = dosbox_machine_for(out.video);
   for (const auto& [letter, dir] : out.machine.drives)
     if (letter == out.machine.disk_drive) {
       error = std::string("drive ") + letter + ": is the disk drive";

@@ -3,6 +3,7 @@
 
 #include "cli.h"
 #include "engine/interpreter.h"
+#include "platform/dosbox/dosbox_find.h"
 #include "platform/hardware.h"
 #include "platform/host_dos.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("dosinst %s\n", DOSINST_VERSION);
+    std::printf("dosinst %s\n%s\n", DOSINST_VERSION, dosbox_version_line().c_str());
     return 0;
   }
   if (options.video_list) {

@@ -65,6 +65,7 @@ std::string match_entry(const std::string& dir, const std::string& name) {
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
   dos->disk_drive_ = dos_upper(config.disk_drive) - 'A' + 1;
+  dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
     Drive& drive = dos->drives_[dos_upper(letter) - 'A'];
     if (!real_directory(dir, drive.root)) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/host_console.h"
 
 namespace dosinst {
@@ -22,6 +24,7 @@ struct HostConfig {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
   std::vector<HostDisk> disks;                       // empty: the host current directory, no label
   char disk_drive = 'A';
+  DosboxSettings dosbox;
 };
 
 class HostDos : public Dos {
@@ -69,6 +72,11 @@ class HostDos : public Dos {
 
  private:
   HostDos() = default;
+  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
+  // true, with `status` set, when it was; false when the host starts it.
+  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // The machine as DOSBox is to show it, without the command.
+  DosboxStart dosbox_machine();
   struct Drive {
     bool valid = false;
     std::string root;  // real path, no trailing slash
@@ -78,6 +86,7 @@ class HostDos : public Dos {
   std::vector<HostDisk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
+  DosboxSettings dosbox_;
   HostConsole console_;
 };
 
