@@ -80,6 +80,7 @@ bool read_whole(Dos& dos, const char* path, std::string& text) {
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
   dos->disk_drive_ = drive_number(config.disk_drive);
+  dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
     Drive& drive = dos->drives_[drive_number(letter) - 1];
     if (!real_directory(dir, drive.root)) {
