@@ -6,9 +6,10 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
-#include "platform/pc/simulated_pc.h"
+#include "platform/dosbox/dosbox_find.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
+#include "platform/pc/simulated_pc.h"
 #include "version.h"
 
 namespace {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     return stdio_status();
   }
   if (options.version) {
-    std::printf("dosinst %s\n%s", DOSINST_VERSION, COPYRIGHT_TEXT);
+    std::printf("dosinst %s\n%s\n%s", DOSINST_VERSION, dosbox_version_line().c_str(), COPYRIGHT_TEXT);
     return stdio_status();
   }
   if (options.video_list) {

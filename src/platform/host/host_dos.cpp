@@ -81,6 +81,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
   std::unique_ptr<HostDos> dos(new HostDos());
   dos->console_ = &console;
   dos->disk_drive_ = drive_number(config.disk_drive);
+  dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
     Drive& drive = dos->drives_[drive_number(letter) - 1];
     if (!real_directory(dir, drive.root)) {
