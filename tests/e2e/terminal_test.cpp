@@ -220,8 +220,9 @@ TEST_F(TerminalTest, ANonBlockingTerminalIsWaitedOn) {
     usleep(100 * 1000);
     term.type("y");
     EXPECT_TRUE(term.wait_for("Make your choice (0 - c) :")) << term.screen();
+    ASSERT_TRUE(term.wait_for_key_read());
     term.type("c");
-    EXPECT_EQ(term.wait_exit(), 1);
+    EXPECT_EQ(term.wait_exit(), 1) << term.screen();
   }
   // ... and for an answer.
   Terminal term(dir_, {}, true);
@@ -231,8 +232,10 @@ TEST_F(TerminalTest, ANonBlockingTerminalIsWaitedOn) {
   usleep(100 * 1000);
   term.type("S:\\X\r");
   EXPECT_TRUE(term.wait_for("Invalid path <S:\\X>")) << term.screen();
+  // Keys typed before the question is asked again are dropped.
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("\x03");
-  EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
+  EXPECT_EQ(term.wait_exit(), 128 + SIGINT) << term.screen();
 }
 
 TEST_F(TerminalTest, TheCopyLineStandsOnTheScreenWhileItsCopyRuns) {
