@@ -186,9 +186,13 @@ TEST_F(TerminalTest, ArrowKeyIsNotEscButLoneEscIs) {
   script("install.txt", "CONTINUE OTHER next.txt\n");
   Terminal term(dir_, {});
   ASSERT_TRUE(term.valid());
+  // The prompt is on the screen before the keys typed ahead are dropped, so
+  // each key waits until the program reads.
   ASSERT_TRUE(term.wait_for("(Esc - exit)"));
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("\x1b[A");
   ASSERT_TRUE(term.wait_for("You have inserted floppy disk ''")) << "the arrow key goes on like any key";
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("\x1b");
   EXPECT_EQ(term.wait_exit(), 1);
   expect_same_mode(term.initial(), term.mode());

@@ -236,8 +236,10 @@ bool HostConsole::read_line(std::string& line) {
   // A terminal set not to echo gets no echo from the editor either.
   struct termios mode;
   const bool echo = tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
-  // The mode changes before the prompt shows, so that no key typed at it is
-  // echoed by the terminal as well.
+  // The mode changes before any output still held back shows, so that no key
+  // typed at it is echoed by the terminal as well. On a terminal the prompt
+  // itself is already on the screen: a key typed in the moment before the
+  // question drops the keys typed ahead counts as typed ahead.
   install_handlers();
   enter_raw_mode();
   flush();
