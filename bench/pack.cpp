@@ -50,7 +50,9 @@ std::uint64_t hash(std::uint64_t a, std::uint64_t b) {
   return h ^ (h >> 32);
 }
 
-std::uint8_t clamp_byte(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+std::uint8_t clamp_byte(int value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
 
 // One pixel of the image: the page is made of 128 x 128 tiles, each of one kind.
 std::uint8_t image_pixel(std::uint32_t x, std::uint32_t y, Random& random) {
@@ -62,7 +64,8 @@ std::uint8_t image_pixel(std::uint32_t x, std::uint32_t y, Random& random) {
     case 6: case 7: case 8: case 9: case 10:  // a gradient: runs of 8 equal pixels
       return static_cast<std::uint8_t>(base + static_cast<int>(x % 128 / 8) + static_cast<int>(y % 128 / 16));
     case 11: case 12: case 13: case 14: case 15:  // a photo: smooth shades and noise
-      return clamp_byte(base / 2 + static_cast<int>((x + y) % 256 / 4) + static_cast<int>(random.next() % 12));
+      return clamp_byte(base / 2 + static_cast<int>((x + y) % 256 / 4) +
+                        static_cast<int>(random.next() % 12));
     case 16: case 17:  // fine stripes of one to three pixels
       return (x / (1 + tile % 3)) % 2 == 0 ? static_cast<std::uint8_t>(base) : 255;
     default:  // text: sparse dark dots on white
