@@ -6,7 +6,8 @@
 //
 // The program is started directly (no shell in between), with standard input
 // from FILE (default /dev/null) and standard output to FILE (default
-// /dev/null, emptied before each run); standard error stays. The prepare
+// /dev/null; emptied as the run starts, which counts in its time, so a large
+// one is better removed by the prepare command); standard error stays. The prepare
 // command runs through /bin/sh before each run and is not timed. The time of
 // a run is from the start of the process to the end of its wait, so process
 // creation counts the same for every command. After at least three runs (or
