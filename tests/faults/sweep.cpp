@@ -70,10 +70,6 @@ struct KnownFault {
 const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's result";
 
 const KnownFault KNOWN_FAULTS[] = {
-    // The script reader takes a read error for the end of the script, so the
-    // installation stops where it is and reports "Instalation complete" with
-    // status 0.
-    {"*", "read", NO_CLEAN_RESULT, "a read error of a script ends it silently"},
     // A directory that cannot be examined is taken for a missing one: the user
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.
