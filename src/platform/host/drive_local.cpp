@@ -71,10 +71,10 @@ struct LocalDrive::Walk {
     std::string name;  // its entry in the directory above; empty for the root
   };
   std::vector<Place> dirs;
-  std::string entry;          // the entry in top(); empty: top() itself
-  bool exists = false;        // the entry is there
-  bool parent_there = true;   // top() is the directory that holds it
-  DriveParts matched;         // the components as matched on the host
+  std::string entry;                    // the entry in top(); empty: top() itself
+  bool exists = false;                  // the entry is there
+  bool parent_there = true;             // top() is the directory that holds it
+  DriveParts matched;                   // the components as matched on the host
   std::size_t missing_from = SIZE_MAX;  // the first of them that is not there
 
   Walk() = default;
@@ -190,7 +190,8 @@ LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool la
     const std::string target(buffer, static_cast<std::size_t>(n));
     std::vector<std::string> parts = host_components(target);
     if (target[0] == '/') {
-      if (parts.size() < root_parts_.size() || !std::equal(root_parts_.begin(), root_parts_.end(), parts.begin()))
+      if (parts.size() < root_parts_.size() ||
+          !std::equal(root_parts_.begin(), root_parts_.end(), parts.begin()))
         return Step::outside;
       parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts_.size()));
       walk.back_to(1);
@@ -277,9 +278,9 @@ bool LocalDrive::host_path(const DriveParts& parts, std::string& host) {
   // From a missing component on, the rest as matched, for the caller to
   // find missing.
   if (w.missing_from < w.matched.size())
-    names.insert(names.end(), w.matched.begin() + static_cast<std::ptrdiff_t>(w.missing_from), w.matched.end());
-  else if (!w.entry.empty())
-    names.push_back(w.entry);
+    names.insert(names.end(), w.matched.begin() + static_cast<std::ptrdiff_t>(w.missing_from),
+                 w.matched.end());
+  else if (!w.entry.empty()) names.push_back(w.entry);
   host = root_;
   for (const auto& name : names) host += (host == "/" ? "" : "/") + name;
   return true;

@@ -133,10 +133,10 @@ struct ForgetNamesAfter {
   ~ForgetNamesAfter() { dos.forget_names(); }
 };
 
-// Starts `file` with `args` in `dir` (the directory `dir_fd`, when it is not
-// -1, so that nothing can swap it in between) and waits for its end: its exit status
-// (128 + the signal when a signal ended it), or -1 when it could not be
-// started. While the child runs, the keyboard's interrupt and quit signals
+// Starts `file` with `args` in `dir` (in the directory `dir_fd` when that is
+// not -1, so that nothing can swap the directory in between) and waits for
+// its end: its exit status (128 + the signal when a signal ended it), or -1
+// when it could not be started. While the child runs, the keyboard's interrupt and quit signals
 // are its own.
 int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir,
                    int dir_fd, char* const* envp) {
@@ -173,7 +173,8 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
     child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGQUIT, &child_action, nullptr);
     ::close(report[0]);
-    if ((dir_fd >= 0 ? ::fchdir(dir_fd) : ::chdir(dir.c_str())) == 0) ::execve(file.c_str(), argv.data(), envp);
+    const int moved = dir_fd >= 0 ? ::fchdir(dir_fd) : ::chdir(dir.c_str());
+    if (moved == 0) ::execve(file.c_str(), argv.data(), envp);
     const int error = errno;
     ssize_t ignored = ::write(report[1], &error, sizeof error);
     (void)ignored;
