@@ -125,6 +125,17 @@ std::string HostDos::current_host_dir() {
   return host;
 }
 
+int HostDos::current_dir_fd() {
+  const DriveSlot& slot = drives_[disk_drive_ - 1];
+  return slot.drive->open_dir(slot.cwd);
+}
+
+void HostDos::forget_names() {
+  for (auto& slot : drives_)
+    if (slot.drive != nullptr) slot.drive->forget_names();
+  for (auto& disk : disks_) disk.drive->forget_names();
+}
+
 int HostDos::current_drive() { return disk_drive_; }
 
 bool HostDos::drive_valid(const char* letter_colon) {

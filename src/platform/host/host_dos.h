@@ -79,6 +79,12 @@ class HostDos : public Dos {
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
+  // A descriptor of that directory (the caller closes it); -1 when the
+  // drive has none.
+  int current_dir_fd();
+  // After a started program: what the drives know of their names is read
+  // again.
+  void forget_names();
   // The environment of the DOS machine, for programs started in an emulator.
   const DosEnvironment& dos_environment() const { return environment_; }
   // The process environment as dosinst was started, for programs started on

@@ -126,12 +126,20 @@ bool find_interpreter(std::string& interpreter) {
   }
 }
 
-// Starts `file` with `args` in `dir` and waits for its end: its exit status
-// (128 + the signal when a signal ended it), or -1 when it could not be
-// started. While the child runs, the keyboard's interrupt and quit signals
+// Whatever a started program did to the drives, their names are read anew
+// once it has ended.
+struct ForgetNamesAfter {
+  HostDos& dos;
+  ~ForgetNamesAfter() { dos.forget_names(); }
+};
+
+// Starts `file` with `args` in `dir` (in the directory `dir_fd` when that is
+// not -1, so that nothing can swap the directory in between) and waits for
+// its end: its exit status (128 + the signal when a signal ended it), or -1
+// when it could not be started. While the child runs, the keyboard's interrupt and quit signals
 // are its own.
 int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir,
-                   char* const* envp) {
+                   int dir_fd, char* const* envp) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -165,7 +173,8 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
     child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGQUIT, &child_action, nullptr);
     ::close(report[0]);
-    if (::chdir(dir.c_str()) == 0) ::execve(file.c_str(), argv.data(), envp);
+    const int moved = dir_fd >= 0 ? ::fchdir(dir_fd) : ::chdir(dir.c_str());
+    if (moved == 0) ::execve(file.c_str(), argv.data(), envp);
     const int error = errno;
     ssize_t ignored = ::write(report[1], &error, sizeof error);
     (void)ignored;
@@ -192,10 +201,19 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
   return -1;
 }
 
+// Starts `file` in the current directory of the current drive.
+int spawn_in_current_dir(HostDos& dos, const std::string& file, const std::vector<std::string>& args) {
+  const int dir_fd = dos.current_dir_fd();
+  const int status = spawn_and_wait(file, args, dos.current_host_dir(), dir_fd, dos.process_environment());
+  if (dir_fd >= 0) ::close(dir_fd);
+  return status;
+}
+
 }  // namespace
 
 int HostDos::start_program(const char* path, const char* const* argv) {
   console_->flush();
+  const ForgetNamesAfter forget{*this};
   if (int status; start_in_dosbox(argv, false, status)) return status;
   std::string host;
   if (!find_program(*this, path, host)) return -1;
@@ -208,11 +226,12 @@ int HostDos::start_program(const char* path, const char* const* argv) {
   }
   args.push_back(host);
   for (const char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(translated(*this, *a));
-  return spawn_and_wait(file, args, current_host_dir(), process_environment());
+  return spawn_in_current_dir(*this, file, args);
 }
 
 int HostDos::run_interpreter(const char* const* argv) {
   console_->flush();
+  const ForgetNamesAfter forget{*this};
   if (int status; start_in_dosbox(argv, true, status)) return status;
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
@@ -238,7 +257,7 @@ int HostDos::run_interpreter(const char* const* argv) {
     command += ' ';
     command += host_argument(*this, *a, host) ? shell_word(host) : std::string(*a);
   }
-  return spawn_and_wait(interpreter, {interpreter, "-c", command}, current_host_dir(), process_environment());
+  return spawn_in_current_dir(*this, interpreter, {interpreter, "-c", command});
 }
 
 }  // namespace dosinst
