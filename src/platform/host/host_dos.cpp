@@ -1,10 +1,13 @@
 #include "platform/host/host_dos.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/host/drive_image.h"
 #include "platform/host/drive_local.h"
 
 extern char** environ;
@@ -49,12 +52,23 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   if (disks.empty()) disks.push_back(HostDisk{false, "", "."});
   for (const auto& disk : disks) {
     std::string why;
-    auto drive = LocalDrive::open(disk.dir, why);
-    if (drive == nullptr) {
-      error = "disk " + why;
-      return nullptr;
+    std::shared_ptr<Drive> drive;
+    struct stat st;
+    const bool image = ::stat(disk.dir.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (image) {
+      drive = ImageDrive::open(disk.dir, why);
+      if (drive == nullptr) {
+        error = "disk image '" + disk.dir + "': " + why;
+        return nullptr;
+      }
+    } else {
+      drive = LocalDrive::open(disk.dir, why);
+      if (drive == nullptr) {
+        error = "disk " + why;
+        return nullptr;
+      }
     }
-    dos->disks_.push_back(Disk{disk.has_label, disk.label, std::move(drive)});
+    dos->disks_.push_back(Disk{disk.has_label, disk.label, image, disk.dir, std::move(drive)});
   }
   dos->drives_[dos->disk_drive_ - 1].drive = dos->disks_[0].drive;
 
@@ -127,10 +141,12 @@ bool HostDos::change_dir(const char* path) {
   return true;
 }
 
+// The disk drive is write-protected: the user's disks never change.
 bool HostDos::make_dir(const char* path) {
   DriveParts parts;
-  Drive* drive = locate(path, parts);
-  return drive != nullptr && drive->make_dir(parts);
+  int number = 0;
+  Drive* drive = locate(path, parts, &number);
+  return drive != nullptr && number != disk_drive_ && drive->make_dir(parts);
 }
 
 bool HostDos::label_find_first(LabelRecord& record) {
@@ -171,6 +187,7 @@ int HostDos::open_file(const char* path, OpenMode mode) {
   DriveParts parts;
   int number = 0;
   if (locate(path, parts, &number) == nullptr) return -1;
+  if (mode != OpenMode::read && number == disk_drive_) return -1;
   const std::shared_ptr<Drive>& drive = drives_[number - 1].drive;
   const int file = drive->open(parts, mode);
   if (file < 0) return -1;
@@ -215,8 +232,9 @@ bool HostDos::same_file(int handle_a, int handle_b) {
 
 bool HostDos::delete_file(const char* path) {
   DriveParts parts;
-  Drive* drive = locate(path, parts);
-  return drive != nullptr && drive->remove(parts);
+  int number = 0;
+  Drive* drive = locate(path, parts, &number);
+  return drive != nullptr && number != disk_drive_ && drive->remove(parts);
 }
 
 void HostDos::write_out(const char* data, std::size_t count) { console_.write(data, count); }

@@ -1,5 +1,5 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is
+// distribution disks are host directories or disk images, the console is
 // standard input and output. Each drive is a Drive (drive.h); the handles,
 // the current directories and the label search are kept here, above them.
 #pragma once
@@ -19,7 +19,7 @@ namespace dosinst {
 struct HostDisk {
   bool has_label = false;
   std::string label;  // as given, at most 11 characters
-  std::string dir;    // host directory holding the disk's files
+  std::string dir;    // host directory holding the disk's files, or a disk image file
 };
 
 struct HostConfig {
@@ -93,6 +93,8 @@ class HostDos : public Dos {
   struct Disk {
     bool has_label = false;
     std::string label;
+    bool image = false;
+    std::string path;  // the host directory or image file, as given
     std::shared_ptr<Drive> drive;
   };
   struct OpenFile {
