@@ -28,3 +28,6 @@ put_text() {
 # The images' hashes, taken when they are made and compared after the run.
 record_sums() { sha256sum ./*.img > .sums || exit 1; }
 sums_unchanged() { sha256sum -c --quiet .sums; }
+
+# The entries and contents of the disk folders given as arguments.
+tree_of() { find "$@" | sort && find "$@" -type f | sort | xargs sha256sum --; }
