@@ -1,6 +1,8 @@
 #include "platform/host/drive_image.h"
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/dos_names.h"
 
@@ -8,6 +10,8 @@ namespace dosinst {
 
 std::unique_ptr<ImageDrive> ImageDrive::open(const std::string& path, std::string& error) {
   std::unique_ptr<ImageDrive> drive(new ImageDrive());
+  char real[PATH_MAX];
+  drive->path_ = ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
   drive->image_ = ImageFile::open(path, error);
   if (drive->image_ == nullptr) return nullptr;
   drive->volume_ = FatVolume::open(*drive->image_, error);

@@ -34,7 +34,7 @@ class ImageDrive : public Drive {
   bool free_space(std::uint64_t& bytes) override;
 
   bool host_path(const DriveParts&, std::string&) override { return false; }
-  std::string host_root() const override { return {}; }
+  std::string host_root() const override { return path_; }
   std::vector<std::string> labels() override { return volume_->labels(); }
 
   FatVolume& volume() { return *volume_; }
@@ -43,6 +43,7 @@ class ImageDrive : public Drive {
   ImageDrive() = default;
   FatFile* file_of(int file);
 
+  std::string path_;  // the image file, absolute
   std::unique_ptr<ImageFile> image_;
   std::unique_ptr<FatVolume> volume_;
   std::vector<FatFile> files_;  // a closed slot holds a file that is not open

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,7 @@ std::vector<std::string> disk_labels(bool has_label, const std::string& label, D
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
   dos->disk_drive_ = drive_number(config.disk_drive);
+  dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
     std::string why;
     auto drive = LocalDrive::open(dir, why);
@@ -78,8 +80,23 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   if (config.host_env) {
     dos->environment_ = env_from_process(dos->process_envp_.data());
   } else if (dos->drive_valid("C:")) {
+    // A start-up file that is there but cannot be read would silently give
+    // another environment, and with it other proposals: nothing runs then.
+    constexpr const char* AUTOEXEC = "C:\\AUTOEXEC.BAT";
+    std::string host;
+    struct stat st;
+    const bool resolved = dos->resolve(AUTOEXEC, host);
+    const bool present = resolved && ::lstat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (resolved && !present && errno != ENOENT && errno != ENOTDIR) {
+      error = std::string(AUTOEXEC) + " cannot be examined: " + std::strerror(errno);
+      return nullptr;
+    }
     std::string text;
-    if (read_whole(*dos, "C:\\AUTOEXEC.BAT", text)) env_apply_autoexec(dos->environment_, text);
+    if (present && !read_whole(*dos, AUTOEXEC, text)) {
+      error = std::string(AUTOEXEC) + " cannot be read";
+      return nullptr;
+    }
+    if (present) env_apply_autoexec(dos->environment_, text);
   }
   for (const auto& [name, value] : config.env) env_set(dos->environment_, name, value);
   return dos;
@@ -110,6 +127,16 @@ bool HostDos::resolve(const char* dos_path, std::string& host_path, std::vector<
   if (drive == nullptr || !drive->host_path(written, host_path)) return false;
   if (parts != nullptr && !drive->resolve(written, *parts)) return false;
   if (drive_out != nullptr) *drive_out = number;
+  return true;
+}
+
+bool HostDos::find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out) {
+  DriveParts written;
+  Drive* drive = locate(dos_path, written, &drive_out);
+  if (drive == nullptr || !drive->resolve(written, parts)) return false;
+  const int file = drive->open(written, OpenMode::read);
+  if (file < 0) return false;
+  drive->close(file);
   return true;
 }
 

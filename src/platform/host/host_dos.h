@@ -11,6 +11,8 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
 #include "platform/host/host_console.h"
 
@@ -30,6 +32,7 @@ struct HostConfig {
   // with `host_env`, the process environment, then `env`.
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
+  DosboxSettings dosbox;
 };
 
 class HostDos : public Dos {
@@ -73,6 +76,10 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether `dos_path` names a file (not a directory) on a valid drive, on
+  // a host folder or in an image; `parts` receives its components as the
+  // drive holds them, `drive_out` its drive number.
+  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
   // The environment of the DOS machine, for programs started in an emulator.
@@ -83,6 +90,11 @@ class HostDos : public Dos {
 
  private:
   HostDos() = default;
+  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
+  // true, with `status` set, when it was; false when the host starts it.
+  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // The machine as DOSBox is to show it, without the command.
+  DosboxStart dosbox_machine();
   // The drive number and the components from its root that `dos_path` names,
   // "." and ".." applied, as written; null for an invalid drive.
   Drive* locate(const char* dos_path, DriveParts& parts, int* drive_out = nullptr);
@@ -106,6 +118,7 @@ class HostDos : public Dos {
   std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
+  DosboxSettings dosbox_;
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
   HostConsole console_;
