@@ -93,6 +93,16 @@ class HostDos : public Dos {
   // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
   // true, with `status` set, when it was; false when the host starts it.
   bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // Programs on the host: the start itself, once the disk drive is a host
+  // folder.
+  int start_on_host(const char* path, const char* const* argv);
+  int run_on_host(const char* const* argv);
+  // While a program runs on the host and the disk in the drive is an image,
+  // the disk drive is a private host folder `dir` holding the image's files;
+  // `dir` stays empty for a folder disk. False when the files could not be
+  // copied.
+  bool lend_image_disk(std::string& dir);
+  void return_image_disk(const std::string& dir);
   // The machine as DOSBox is to show it, without the command.
   DosboxStart dosbox_machine();
   // The drive number and the components from its root that `dos_path` names,
