@@ -70,7 +70,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
         return nullptr;
       }
     }
-    dos->disks_.push_back(Disk{disk.has_label, disk.label, image, disk.dir, std::move(drive)});
+    dos->disks_.push_back(Disk{disk.has_label, disk.label, std::move(drive)});
   }
   dos->drives_[dos->disk_drive_ - 1].drive = dos->disks_[0].drive;
 

@@ -115,8 +115,6 @@ class HostDos : public Dos {
   struct Disk {
     bool has_label = false;
     std::string label;
-    bool image = false;
-    std::string path;  // the host directory or image file, as given
     std::shared_ptr<Drive> drive;
   };
   struct OpenFile {
