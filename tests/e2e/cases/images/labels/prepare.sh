@@ -1,8 +1,8 @@
 # Images whose labels are 8 and 11 characters, one with a blank, and none.
 . "$CASE/../lib.sh"
 need_image_tools
-for spec in eight:INSTALL1 eleven:INSTALLDISK blank:"DISK 1" none: right:DISK1; do
-  name=${spec%%:*} label=${spec#*:}
+for entry in eight:INSTALL1 eleven:INSTALLDISK blank:"DISK 1" none: right:DISK1; do
+  name=${entry%%:*} label=${entry#*:}
   make_image "$name.img" 360 "$label"
   # The oracle: what mlabel reads is what was written.
   shown=$(mlabel -s -i "$name.img" | sed 's/^ *Volume label is //; s/ *$//')
