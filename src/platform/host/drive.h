@@ -54,7 +54,8 @@ class Drive {
   // A started program may have changed the drive: names read before are
   // read again.
   virtual void forget_names() {}
-  // The host directory of the drive's root; empty when there is none.
+  // Where the drive lies on the host: the directory of its root, or the
+  // image file of an image drive.
   virtual std::string host_root() const = 0;
   // The volume labels the drive's root holds, in directory order.
   virtual std::vector<std::string> labels() = 0;

@@ -1,5 +1,5 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is the
+// distribution disks are host directories or disk images, the console is the
 // one it is given. Each drive is a Drive (drive.h); the handles, the current
 // directories and the label search are kept here, above them.
 #pragma once
@@ -21,7 +21,7 @@ namespace dosinst {
 struct HostDisk {
   bool has_label = false;
   std::string label;  // as given, at most 11 characters
-  std::string dir;    // host directory holding the disk's files
+  std::string dir;    // host directory holding the disk's files, or a disk image file
 };
 
 struct HostConfig {
@@ -77,6 +77,10 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether `dos_path` names a file (not a directory) on a valid drive, on
+  // a host folder or in an image; `parts` receives its components as the
+  // drive holds them, `drive_out` its drive number.
+  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
   // A descriptor of that directory (the caller closes it); -1 when the
@@ -96,6 +100,16 @@ class HostDos : public Dos {
   // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
   // true, with `status` set, when it was; false when the host starts it.
   bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // Programs on the host: the start itself, once the disk drive is a host
+  // folder.
+  int start_on_host(const char* path, const char* const* argv);
+  int run_on_host(const char* const* argv);
+  // While a program runs on the host and the disk in the drive is an image,
+  // the disk drive is a private host folder `dir` holding the image's files;
+  // `dir` stays empty for a folder disk. False when the files could not be
+  // copied.
+  bool lend_image_disk(std::string& dir);
+  void return_image_disk(const std::string& dir);
   // The machine as DOSBox is to show it, without the command.
   DosboxStart dosbox_machine();
   // The drive number and the components from its root that `dos_path` names,

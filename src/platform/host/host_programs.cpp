@@ -4,7 +4,8 @@
 // never comes from outside its drive's directory. The child inherits
 // standard input and output and the process environment as dosinst was
 // started with it, and starts in the host directory of the current drive's
-// current directory.
+// current directory. While the disk in the drive is an image, its files are
+// copied into a private directory for the run, which is the disk drive then.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,13 +13,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/host/drive_image.h"
+#include "platform/host/drive_local.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/image_extract.h"
 
 namespace dosinst {
 
@@ -211,10 +216,59 @@ int spawn_in_current_dir(HostDos& dos, const std::string& file, const std::vecto
 
 }  // namespace
 
+bool HostDos::lend_image_disk(std::string& dir) {
+  dir.clear();
+  DriveSlot& slot = drives_[disk_drive_ - 1];
+  auto* image = dynamic_cast<ImageDrive*>(slot.drive.get());
+  if (image == nullptr) return true;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/dosinst-disk-XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) {
+    std::fprintf(stderr, "dosinst: no private directory for the image's files: %s\n", std::strerror(errno));
+    return false;
+  }
+  dir = templ;
+  std::string error;
+  std::unique_ptr<LocalDrive> folder;
+  if (!extract_volume(image->volume(), dir, error) || (folder = LocalDrive::open(dir, error)) == nullptr) {
+    std::fprintf(stderr, "dosinst: the image's files cannot be copied for the program: %s\n", error.c_str());
+    remove_extracted(dir);
+    dir.clear();
+    return false;
+  }
+  slot.drive = std::move(folder);
+  return true;
+}
+
+void HostDos::return_image_disk(const std::string& dir) {
+  if (dir.empty()) return;
+  drives_[disk_drive_ - 1].drive = disks_[disk_in_drive_].drive;
+  remove_extracted(dir);
+}
+
 int HostDos::start_program(const char* path, const char* const* argv) {
   console_->flush();
   const ForgetNamesAfter forget{*this};
   if (int status; start_in_dosbox(argv, false, status)) return status;
+  std::string dir;
+  if (!lend_image_disk(dir)) return -1;
+  const int status = start_on_host(path, argv);
+  return_image_disk(dir);
+  return status;
+}
+
+int HostDos::run_interpreter(const char* const* argv) {
+  console_->flush();
+  const ForgetNamesAfter forget{*this};
+  if (int status; start_in_dosbox(argv, true, status)) return status;
+  std::string dir;
+  if (!lend_image_disk(dir)) return -1;
+  const int status = run_on_host(argv);
+  return_image_disk(dir);
+  return status;
+}
+
+int HostDos::start_on_host(const char* path, const char* const* argv) {
   std::string host;
   if (!find_program(*this, path, host)) return -1;
   std::vector<std::string> args;
@@ -229,10 +283,7 @@ int HostDos::start_program(const char* path, const char* const* argv) {
   return spawn_in_current_dir(*this, file, args);
 }
 
-int HostDos::run_interpreter(const char* const* argv) {
-  console_->flush();
-  const ForgetNamesAfter forget{*this};
-  if (int status; start_in_dosbox(argv, true, status)) return status;
+int HostDos::run_on_host(const char* const* argv) {
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
 
