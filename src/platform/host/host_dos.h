@@ -9,6 +9,8 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_console.h"
 
 namespace dosinst {
@@ -27,6 +29,7 @@ struct HostConfig {
   // with `host_env`, the process environment, then `env`.
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
+  DosboxSettings dosbox;
 };
 
 class HostDos : public Dos {
@@ -85,6 +88,11 @@ class HostDos : public Dos {
   // Whether the entry `dos_path` names, at `host`, exists or may be created
   // under its written name.
   bool may_create(const char* dos_path, const std::string& host);
+  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
+  // true, with `status` set, when it was; false when the host starts it.
+  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // The machine as DOSBox is to show it, without the command.
+  DosboxStart dosbox_machine();
   struct Drive {
     bool valid = false;
     std::string root;  // real path, no trailing slash
@@ -94,6 +102,7 @@ class HostDos : public Dos {
   std::vector<HostDisk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
+  DosboxSettings dosbox_;
   HostConsole console_;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
