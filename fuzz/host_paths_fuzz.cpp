@@ -8,7 +8,8 @@
 //
 // Run as root, the target builds its tree and then becomes the user nobody
 // (65534), so that the unlistable directory is one; the corpus folder and
-// the artifact prefix must then be writable by that user.
+// the artifact prefix must then be writable by that user. With
+// DOSINST_FUZZ_KEEP_ROOT=1 it stays root, and LOCKED is an ordinary directory.
 //
 // The input is a list of operations: a byte choosing the operation, then a
 // DOS path up to a NUL or the end.
@@ -284,7 +285,8 @@ void setup() {
   ::mkdir(tree.disk.c_str(), 0755);
   build(tree.top, OUTSIDE, std::size(OUTSIDE));
   reset_drives();
-  if (::geteuid() == 0) {
+  const char* keep_root = std::getenv("DOSINST_FUZZ_KEEP_ROOT");
+  if (::geteuid() == 0 && (keep_root == nullptr || std::strcmp(keep_root, "1") != 0)) {
     // The tree but LOCKED and LOCKED/SUB belongs to nobody; LOCKED/OPEN too.
     if (::lchown(tree.top.c_str(), NOBODY, NOBODY) != 0) fail("lchown top");
     chown_tree(tree.top);
