@@ -73,15 +73,15 @@ DosboxStart HostDos::dosbox_machine() {
   start.machine = dosbox_.machine;
   start.current_drive = static_cast<char>('A' + current_drive() - 1);
   for (int i = 0; i < 26; ++i) {
-    const Drive& drive = drives_[i];
-    if (!drive.valid) continue;
+    const DriveSlot& slot = drives_[i];
+    if (slot.drive == nullptr) continue;
     DosboxDrive out;
     out.letter = static_cast<char>('A' + i);
-    out.host_path = drive.root;
-    out.cwd = drive.cwd;
+    out.host_path = slot.drive->host_root();
+    out.cwd = slot.cwd;
     if (i + 1 == disk_drive_) {
-      const HostDisk& disk = disks_[disk_in_drive_];
-      out.image = regular_file(drive.root);
+      const Disk& disk = disks_[disk_in_drive_];
+      out.image = regular_file(out.host_path);
       out.has_label = disk.has_label;
       out.label = disk.label;
     }
