@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 
 namespace {
@@ -329,7 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.drives.emplace_back('C', tree.drive);
   config.disks.push_back(dosinst::HostDisk{true, "DISK1", tree.disk});
   std::string error;
-  std::unique_ptr<HostDos> dos = HostDos::create(config, error);
+  static dosinst::HostConsole console;
+  std::unique_ptr<HostDos> dos = HostDos::create(config, console, error);
   if (!dos) fail("no machine: " + error);
 
   std::size_t pos = 0;
