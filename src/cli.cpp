@@ -22,6 +22,10 @@ const char* const USAGE_TEXT =
     "                           after those of C:\\AUTOEXEC.BAT)\n"
     "      --host-env           the process environment as the DOS environment,\n"
     "                           in place of C:\\AUTOEXEC.BAT\n"
+    "      --answers FILE       answers to the installation's questions, KEY=VALUE\n"
+    "                           lines; the keyboard answers the others\n"
+    "      --unattended         no keyboard: a question without an answer meets\n"
+    "                           the end of input\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -148,6 +152,23 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         return false;
       }
       out.machine.host_env = true;
+    } else if (name == "--answers") {
+      if (!take_value()) return false;
+      if (!out.answers_file.empty()) {
+        error = "option '--answers' given twice";
+        return false;
+      }
+      if (value.empty()) {
+        error = "option '--answers' needs a file";
+        return false;
+      }
+      out.answers_file = value;
+    } else if (name == "--unattended") {
+      if (has_value) {
+        error = "option '" + name + "' takes no value";
+        return false;
+      }
+      out.unattended = true;
     } else if (name == "--video") {
       if (!take_value()) return false;
       if (value == "list") {

@@ -5,6 +5,8 @@
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/console/answers_console.h"
+#include "platform/dos_path.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 
@@ -28,7 +30,16 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return 0;
   }
-  HostConsole console;
+  Answers answers;
+  if (!options.answers_file.empty() && !load_answers(options.answers_file, answers, error)) {
+    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  std::vector<std::string> labels;
+  for (const HostDisk& disk : options.machine.disks)
+    if (disk.has_label) labels.push_back(label_search_form(disk.label));
+  HostConsole host_console;
+  AnswersConsole console(host_console, answers, labels, !options.unattended);
   auto dos = HostDos::create(options.machine, console, error);
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
@@ -41,5 +52,8 @@ int main(int argc, char** argv) {
   }
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);
-  return run_installation(run);
+  const int status = run_installation(run);
+  console.flush();
+  console.report_unused();
+  return status;
 }

@@ -310,6 +310,8 @@ void HostDos::discard_input() { console_->discard(); }
 
 int HostDos::read_key() { return console_->read_key(); }
 
+void HostDos::expect(const Question& question) { console_->expect(question); }
+
 bool HostDos::get_env(const char* name, std::string& value) {
   const std::string* found = env_find(environment_, name);
   if (found == nullptr) return false;

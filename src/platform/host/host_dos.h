@@ -58,6 +58,7 @@ class HostDos : public Dos {
   bool read_line(std::string& line) override;
   void discard_input() override;
   int read_key() override;
+  void expect(const Question& question) override;
 
   bool get_env(const char* name, std::string& value) override;
   void set_env(const char* name, const std::string& value) override;
