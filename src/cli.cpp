@@ -26,6 +26,10 @@ const char* const USAGE_TEXT =
     "                           lines; the keyboard answers the others\n"
     "      --unattended         no keyboard: a question without an answer meets\n"
     "                           the end of input\n"
+    "      --log FILE           a record of what the installation does, one JSON\n"
+    "                           object a line; the files it replaces, appends to\n"
+    "                           or deletes are kept in FILE.d/\n"
+    "      --undo FILE          takes back the installation recorded in FILE\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -169,6 +173,18 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         return false;
       }
       out.unattended = true;
+    } else if (name == "--log" || name == "--undo") {
+      if (!take_value()) return false;
+      std::string& file = name == "--log" ? out.log_file : out.undo_file;
+      if (!file.empty()) {
+        error = "option '" + name + "' given twice";
+        return false;
+      }
+      if (value.empty()) {
+        error = "option '" + name + "' needs a file";
+        return false;
+      }
+      file = value;
     } else if (name == "--video") {
       if (!take_value()) return false;
       if (value == "list") {
@@ -183,6 +199,10 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (!out.undo_file.empty() && !out.log_file.empty()) {
+    error = "options '--undo' and '--log' exclude each other";
+    return false;
   }
   for (const auto& [letter, dir] : out.machine.drives)
     if (letter == out.machine.disk_drive) {

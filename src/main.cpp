@@ -9,6 +9,10 @@
 #include "platform/dos_path.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/log_events.h"
+#include "platform/host/logging_dos.h"
+#include "platform/host/run_log.h"
+#include "platform/host/undo.h"
 
 int main(int argc, char** argv) {
   using namespace dosinst;
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return 0;
   }
+  if (!options.undo_file.empty()) return undo_installation(options.undo_file);
   Answers answers;
   if (!options.answers_file.empty() && !load_answers(options.answers_file, answers, error)) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
@@ -45,15 +50,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  RunLog log;
+  if (!options.log_file.empty()) {
+    if (!log.create(options.log_file, error)) {
+      std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+    log.write(start_event(argc, argv, options.machine));
+  }
+  LoggingDos logging(*dos, log);
+  Dos& machine = log.active() ? static_cast<Dos&>(logging) : *dos;
   if (options.operands.empty()) {
     LineTable script;
-    if (load_script(*dos, START_SCRIPT, script) && uses_at_defaults(script))
+    if (load_script(machine, START_SCRIPT, script) && uses_at_defaults(script))
       std::fputs(AT_DEFAULTS_HINT, stderr);
   }
   SimulatedPc hardware(*find_video_profile(options.video));
-  RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);
+  RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
   const int status = run_installation(run);
   console.flush();
   console.report_unused();
+  log.write(end_event(status));
   return status;
 }

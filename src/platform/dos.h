@@ -90,6 +90,10 @@ class Dos {
   // Hands the command line made of `argv` joined by blanks to the command
   // interpreter.
   virtual int run_interpreter(const char* const* argv) = 0;
+
+  // The file `path` now holds a start-up file proposal, for the record of
+  // the run.
+  virtual void proposal_written(const char* path) { (void)path; }
 };
 
 }  // namespace dosinst
