@@ -1,5 +1,4 @@
 # The demo installed as without a log, and its log line by line as the drives show it.
-command -v jq > /dev/null || { echo "jq is not installed"; exit 1; }
 . "$CASE/../check-log.sh"
 diff -r "$SOURCE/examples/demo" disks && diff -r "$SOURCE/tests/e2e/cases/demo/installed" c && check_log run.log &&
   [ "$(tail -n1 run.log)" = '{"event":"end","outcome":"complete","status":0}' ] &&
