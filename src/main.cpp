@@ -1,4 +1,6 @@
 // dosinst: carries out a DOS installation script on the host.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli.h"
@@ -11,6 +13,7 @@
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
 #include "platform/host/logging_dos.h"
+#include "platform/host/progress_dos.h"
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
 
@@ -59,7 +62,9 @@ int main(int argc, char** argv) {
     log.write(start_event(argc, argv, options.machine));
   }
   LoggingDos logging(*dos, log);
-  Dos& machine = log.active() ? static_cast<Dos&>(logging) : *dos;
+  Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
+  ProgressDos progress(recorded, *dos, console);
+  Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
   if (options.operands.empty()) {
     LineTable script;
     if (load_script(machine, START_SCRIPT, script) && uses_at_defaults(script))
