@@ -6,9 +6,8 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
-#include "platform/pc/simulated_pc.h"
 #include "platform/console/answers_console.h"
-#include "platform/dos_path.h"
+#include "platform/dosbox/dosbox_find.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
@@ -16,6 +15,8 @@
 #include "platform/host/progress_dos.h"
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
+#include "platform/pc/simulated_pc.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
   using namespace dosinst;
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("dosinst %s\n", DOSINST_VERSION);
+    std::printf("dosinst %s\n%s\n%s", DOSINST_VERSION, dosbox_version_line().c_str(), COPYRIGHT_TEXT);
     return 0;
   }
   if (options.video_list) {
@@ -43,16 +44,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
-  std::vector<std::string> labels;
-  for (const HostDisk& disk : options.machine.disks)
-    if (disk.has_label) labels.push_back(label_search_form(disk.label));
   HostConsole host_console;
-  AnswersConsole console(host_console, answers, labels, !options.unattended);
+  AnswersConsole console(host_console, answers, !options.unattended);
   auto dos = HostDos::create(options.machine, console, error);
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
   if (!options.log_file.empty()) {
     if (!log.create(options.log_file, error)) {

@@ -30,11 +30,8 @@ int monitor_key(const std::string& value) {
 
 }  // namespace
 
-AnswersConsole::AnswersConsole(Console& host, Answers& answers, std::vector<std::string> labels,
-                               bool keyboard)
-    : host_(host), answers_(answers), labels_(std::move(labels)), keyboard_(keyboard) {
-  for (std::string& label : labels_) label = dos_upper(label);
-}
+AnswersConsole::AnswersConsole(Console& host, Answers& answers, bool keyboard)
+    : host_(host), answers_(answers), keyboard_(keyboard) {}
 
 void AnswersConsole::write(const char* data, std::size_t count) { host_.write(data, count); }
 
@@ -59,13 +56,6 @@ const Answer* AnswersConsole::answer_for_expected() {
   }
   if (answer != nullptr) answer->used = true;
   return answer;
-}
-
-bool AnswersConsole::wanted_in_set(const std::string& label) const {
-  const std::string wanted = dos_upper(label);
-  for (const std::string& known : labels_)
-    if (known == wanted) return true;
-  return false;
 }
 
 bool AnswersConsole::read_line(std::string& line) {
@@ -93,7 +83,7 @@ int AnswersConsole::read_key() {
       case QuestionKind::ibm: return answer->value == "yes" ? 'Y' : 'N';
       case QuestionKind::monitor: return monitor_key(answer->value);
       case QuestionKind::disk:
-        if (wanted_in_set(expected_.subject)) return '\r';
+        if (disk_finder_ && disk_finder_(expected_.subject)) return '\r';
         host_.flush();
         std::fprintf(stderr, "dosinst: %s: disk \"%s\" is not in the set\n", answers_.file.c_str(),
                      expected_.subject.c_str());

@@ -3,6 +3,7 @@
 // reports the end of input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace dosinst {
 
 class AnswersConsole : public Console {
  public:
-  // `labels`: the labels of the disks of the set, in search form.
   // `keyboard` false: no read reaches `host`, every unanswered one meets
   // the end of input. `host` and `answers` must outlive the console.
-  AnswersConsole(Console& host, Answers& answers, std::vector<std::string> labels, bool keyboard);
+  AnswersConsole(Console& host, Answers& answers, bool keyboard);
+  // How to tell whether the disk with a label is in the set; without it, none is.
+  void set_disk_finder(std::function<bool(const std::string& label)> finder) {
+    disk_finder_ = std::move(finder);
+  }
 
   void write(const char* data, std::size_t count) override;
   void flush() override;
@@ -31,10 +35,9 @@ class AnswersConsole : public Console {
  private:
   // The file's answer to the question expected, marked used; null when it has none.
   const Answer* answer_for_expected();
-  bool wanted_in_set(const std::string& label) const;
   Console& host_;
   Answers& answers_;
-  std::vector<std::string> labels_;
+  std::function<bool(const std::string&)> disk_finder_;
   bool keyboard_;
   bool expecting_ = false;
   Question expected_;

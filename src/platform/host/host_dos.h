@@ -1,15 +1,19 @@
 // The DOS machine on a POSIX host: drives are host directories, the
 // distribution disks are host directories with labels, the console is the
-// one it is given.
+// one it is given. Each drive is a Drive (drive.h); the handles, the current
+// directories and the label search are kept here, above them.
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
-#include "platform/console.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
+#include "platform/host/drive.h"
 
 namespace dosinst {
 
@@ -27,6 +31,7 @@ struct HostConfig {
   // with `host_env`, the process environment, then `env`.
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
+  DosboxSettings dosbox;
 };
 
 class HostDos : public Dos {
@@ -72,6 +77,8 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether a disk of the set carries the label `wanted` (in search form).
+  bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
   // The environment of the DOS machine, for programs started in an emulator.
@@ -82,20 +89,36 @@ class HostDos : public Dos {
 
  private:
   HostDos() = default;
-  // The last component of `dos_path` as written, after "." and "..".
-  std::string written_leaf(const char* dos_path);
-  // Whether the entry `dos_path` names, at `host`, exists or may be created
-  // under its written name.
-  bool may_create(const char* dos_path, const std::string& host);
-  struct Drive {
-    bool valid = false;
-    std::string root;  // real path, no trailing slash
-    std::vector<std::string> cwd;
+  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
+  // true, with `status` set, when it was; false when the host starts it.
+  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // The machine as DOSBox is to show it, without the command.
+  DosboxStart dosbox_machine();
+  // The drive number and the components from its root that `dos_path` names,
+  // "." and ".." applied, as written; null for an invalid drive.
+  Drive* locate(const char* dos_path, DriveParts& parts, int* drive_out = nullptr);
+  struct DriveSlot {
+    std::shared_ptr<Drive> drive;  // null: no such drive
+    DriveParts cwd;                // as matched on the drive
   };
-  Drive drives_[26];
-  std::vector<HostDisk> disks_;
+  struct Disk {
+    bool has_label = false;
+    std::string label;
+    std::shared_ptr<Drive> drive;
+  };
+  struct OpenFile {
+    std::shared_ptr<Drive> drive;  // null: a free handle
+    int file = -1;
+  };
+  OpenFile* open_file_of(int handle);
+  int find_disk(const char* wanted);  // the index of the disk labelled `wanted`, or -1
+  DriveSlot drives_[26];
+  std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
+  DosboxSettings dosbox_;
+  std::vector<OpenFile> files_;
+  std::size_t label_next_ = 0;
   Console* console_ = nullptr;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;

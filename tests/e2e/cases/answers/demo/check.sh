@@ -1,2 +1,2 @@
-# The disks are as they were, and drive C: holds exactly what the demo installs.
-diff -r "$SOURCE/examples/demo" disks && diff -r "$CASE/installed" c
+# The demo installed as with the keys typed.
+CASE="$SOURCE/tests/e2e/cases/demo" . "$SOURCE/tests/e2e/cases/demo/check.sh"

@@ -1,5 +1,3 @@
-# The demo set from examples/, a fresh drive C: whose AUTOEXEC.BAT sets the
-# DOS search path, and the answers to every question of the demo.
+# The demo as tests/e2e/cases/demo runs it, with the answers to every question.
 command -v jq > /dev/null || exit 77
-cp -R "$SOURCE/examples/demo" disks && mkdir c && printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > c/AUTOEXEC.BAT &&
-  cp "$CASE/answers" answers.txt
+. "$SOURCE/tests/e2e/cases/demo/prepare.sh" && cp "$CASE/answers" answers.txt

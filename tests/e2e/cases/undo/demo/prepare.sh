@@ -1,4 +1,3 @@
-# The demo set, a fresh drive C: whose AUTOEXEC.BAT sets the DOS search path,
-# a copy of C: as it was, and the answers to every question of the demo.
-cp -R "$SOURCE/examples/demo" disks && mkdir c && printf '@ECHO OFF\r\nPATH C:\\DOS\r\n' > c/AUTOEXEC.BAT &&
-  cp -R c c.before && cp "$CASE/answers" answers.txt
+# The demo as tests/e2e/cases/demo runs it, with the answers to every question,
+# and a copy of drive C: as it was.
+. "$SOURCE/tests/e2e/cases/demo/prepare.sh" && cp "$CASE/answers" answers.txt && cp -a c c.before
