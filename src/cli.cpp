@@ -40,6 +40,18 @@ const char* const USAGE_TEXT =
     "  -V, --version            the version\n"
     "\n"
     "ARG: the first is the base of the \"@\" defaults of SET and SET_PATH.\n"
+    "\n"
+    "Examples:\n"
+    "  dosinst -d C:=c -k DISK1=d1 --answers app.answers -- C:\n"
+    "      with app.answers holding lines such as APP=C:\\APP, create=yes,\n"
+    "      ibm=yes, monitor=1, disks=auto\n"
+    "  dosinst -d C:=c -k DISK1=d1 --answers app.answers --unattended -- C:\n"
+    "      the same with no keyboard: an unanswered question meets the end of input\n"
+    "  dosinst -d C:=c -k DISK1=d1 --log app.log -- C:\n"
+    "      records the installation in app.log, keeping changed files in app.log.d/\n"
+    "  dosinst --undo app.log\n"
+    "      takes that installation back\n"
+    "\n"
     "Exit status: 0 complete, 1 ended by the user or a failed driver copy,\n"
     "2 installation stopped or a proposal not written, 64 bad command line.\n";
 
