@@ -38,6 +38,7 @@ void AnswersConsole::write(const char* data, std::size_t count) { host_.write(da
 void AnswersConsole::flush() { host_.flush(); }
 
 void AnswersConsole::expect(const Question& question) {
+  if (question.kind != QuestionKind::disk || question.subject != inserted_) inserted_.clear();
   expected_ = question;
   expecting_ = true;
 }
@@ -83,8 +84,16 @@ int AnswersConsole::read_key() {
       case QuestionKind::ibm: return answer->value == "yes" ? 'Y' : 'N';
       case QuestionKind::monitor: return monitor_key(answer->value);
       case QuestionKind::disk:
-        if (disk_finder_ && disk_finder_(expected_.subject)) return '\r';
         host_.flush();
+        if (!inserted_.empty()) {
+          std::fprintf(stderr, "dosinst: %s: disk \"%s\" was put in, but the label check still refuses it\n",
+                       answers_.file.c_str(), expected_.subject.c_str());
+          return KEY_ESC;
+        }
+        if (disk_finder_ && disk_finder_(expected_.subject)) {
+          inserted_ = expected_.subject;
+          return '\r';
+        }
         std::fprintf(stderr, "dosinst: %s: disk \"%s\" is not in the set\n", answers_.file.c_str(),
                      expected_.subject.c_str());
         return KEY_ESC;

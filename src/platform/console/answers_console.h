@@ -41,6 +41,9 @@ class AnswersConsole : public Console {
   bool keyboard_;
   bool expecting_ = false;
   Question expected_;
+  // The label of the disk put in at the last question: asked for again at
+  // once, it was not the disk wanted after all.
+  std::string inserted_;
 };
 
 }  // namespace dosinst
