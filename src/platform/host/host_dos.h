@@ -77,6 +77,8 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether the last program started ran in DOSBox rather than on the host.
+  bool last_start_in_dosbox() const { return last_start_in_dosbox_; }
   // Whether a disk of the set carries the label `wanted` (in search form).
   bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
@@ -120,6 +122,7 @@ class HostDos : public Dos {
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
   Console* console_ = nullptr;
+  bool last_start_in_dosbox_ = false;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;

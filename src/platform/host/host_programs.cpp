@@ -196,7 +196,9 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
 
 int HostDos::start_program(const char* path, const char* const* argv) {
   console_->flush();
+  last_start_in_dosbox_ = true;
   if (int status; start_in_dosbox(argv, false, status)) return status;
+  last_start_in_dosbox_ = false;
   std::string host;
   if (!find_program(*this, path, host)) return -1;
   std::vector<std::string> args;
@@ -213,7 +215,9 @@ int HostDos::start_program(const char* path, const char* const* argv) {
 
 int HostDos::run_interpreter(const char* const* argv) {
   console_->flush();
+  last_start_in_dosbox_ = true;
   if (int status; start_in_dosbox(argv, true, status)) return status;
+  last_start_in_dosbox_ = false;
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
 

@@ -83,6 +83,7 @@ void LoggingDos::program_event(const char* path, const char* const* argv, const 
                  .text("dos", path)
                  .texts("arguments", arguments)
                  .text("mode", mode)
+                 .text("on", machine_.last_start_in_dosbox() ? "dosbox" : "host")
                  .number("status", status));
 }
 
