@@ -1,7 +1,9 @@
 // dosinst: carries out a DOS installation script on the host.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli.h"
 #include "engine/at_defaults.h"
@@ -18,8 +20,24 @@
 #include "platform/pc/simulated_pc.h"
 #include "version.h"
 
+namespace {
+
+// The status of a run that printed through stdio alone (the help, the
+// version): a failed write is reported and makes it 2.
+int stdio_status() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "dosinst: cannot write standard output: %s\n", std::strerror(errno));
+  return dosinst::EXIT_OUTPUT_ERROR;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace dosinst;
+  if (!open_standard_streams()) {
+    std::fprintf(stderr, "dosinst: cannot open /dev/null in place of a closed standard stream\n");
+    return EXIT_OUTPUT_ERROR;
+  }
   CommandLine options;
   std::string error;
   if (!parse_command_line(argc, argv, options, error)) {
@@ -28,17 +46,21 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(USAGE_TEXT, stdout);
-    return 0;
+    return stdio_status();
   }
   if (options.version) {
     std::printf("dosinst %s\n%s\n%s", DOSINST_VERSION, dosbox_version_line().c_str(), COPYRIGHT_TEXT);
-    return 0;
+    return stdio_status();
   }
   if (options.video_list) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
-    return 0;
+    return stdio_status();
   }
-  if (!options.undo_file.empty()) return undo_installation(options.undo_file);
+  if (!options.undo_file.empty()) {
+    const int undone = undo_installation(options.undo_file);
+    const int written = stdio_status();
+    return written != 0 ? written : undone;
+  }
   Answers answers;
   if (!options.answers_file.empty() && !load_answers(options.answers_file, answers, error)) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
@@ -71,8 +93,7 @@ int main(int argc, char** argv) {
   }
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
-  const int status = run_installation(run);
-  console.flush();
+  const int status = host_console.finish(run_installation(run));
   console.report_unused();
   log.write(end_event(status));
   return status;
