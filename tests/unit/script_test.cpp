@@ -5,6 +5,7 @@
 #include "engine/command_table.h"
 #include "engine/script.h"
 #include "engine/script_cursor.h"
+#include "support/failing_new.h"
 #include "support/memory_dos.h"
 
 namespace dosinst {
@@ -62,8 +63,11 @@ TEST(LoadScript, LongLinesAreCutIntoPiecesThatCount) {
   EXPECT_EQ(got.lines, want);
 }
 
-TEST(LoadScript, TableGrowsInStepsOfTwenty) {
-  for (auto [count, capacity] : {std::pair{20, 20u}, {21, 40u}, {41, 60u}}) {
+// A full table grows by half its capacity, rounded up to a multiple of 20.
+TEST(LoadScript, TableGrowsByHalfInStepsOfTwenty) {
+  const std::pair<int, std::size_t> rows[] = {{1, 20},   {20, 20},   {21, 40},   {41, 60},  {60, 60},
+                                              {61, 100}, {101, 160}, {161, 240}, {241, 360}};
+  for (auto [count, capacity] : rows) {
     std::string bytes;
     for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n";
     const auto got = load(bytes);
@@ -71,6 +75,20 @@ TEST(LoadScript, TableGrowsInStepsOfTwenty) {
     EXPECT_EQ(got.capacity, capacity) << count << " lines";
     EXPECT_EQ(got.lines.back().first, count - 1);
   }
+}
+
+TEST(LoadScript, AFailedGrowthIsALoadFailure) {
+  MemoryDos dos;
+  std::string bytes;
+  for (int i = 0; i < 80; ++i) bytes += "L" + std::to_string(i) + "\n";
+  dos.put_file("A:\\S.TXT", bytes);
+  LineTable table;
+  testing::fail_allocation(1, 100 * sizeof(ScriptLine));  // the growth from 60 entries to 100
+  const bool loaded = load_script(dos, "S.TXT", table);
+  testing::fail_allocation(0);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(table.lines.size(), 60u) << "the lines stored before the failure";
+  EXPECT_EQ(dos.open_handles(), 0);
 }
 
 TEST(LoadScript, LineNumbersDoNotWrap) {

@@ -2,34 +2,6 @@
 
 namespace dosinst {
 
-namespace {
-constexpr int END_OF_TEXT = 26;
-}
-
-int TextReader::raw() {
-  if (ended_) return -1;
-  const int c = file_.get();
-  if (c < 0 || c == END_OF_TEXT) {
-    ended_ = true;
-    return -1;
-  }
-  return c;
-}
-
-int TextReader::get() {
-  if (pending_ != NOTHING_PENDING) {
-    const int c = pending_;
-    pending_ = NOTHING_PENDING;
-    return c;
-  }
-  const int c = raw();
-  if (c != '\r') return c;
-  const int next = raw();
-  if (next == '\n') return '\n';
-  pending_ = next;
-  return '\r';
-}
-
 bool write_text(Dos& dos, int handle, const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

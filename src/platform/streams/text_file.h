@@ -15,11 +15,32 @@ class TextReader {
  public:
   explicit TextReader(ByteStream& file) : file_(file) {}
   // The next character, or -1 at the end of the text (or a failed read).
-  int get();
+  int get() {
+    if (pending_ != NOTHING_PENDING) {
+      const int c = pending_;
+      pending_ = NOTHING_PENDING;
+      return c;
+    }
+    const int c = raw();
+    if (c != '\r') return c;
+    const int next = raw();
+    if (next == '\n') return '\n';
+    pending_ = next;
+    return '\r';
+  }
 
  private:
   static constexpr int NOTHING_PENDING = -2;
-  int raw();
+  static constexpr int END_OF_TEXT = 26;
+  int raw() {
+    if (ended_) return -1;
+    const int c = file_.get();
+    if (c < 0 || c == END_OF_TEXT) {
+      ended_ = true;
+      return -1;
+    }
+    return c;
+  }
   ByteStream& file_;
   bool ended_ = false;
   int pending_ = NOTHING_PENDING;  // a byte read ahead after a carriage return
