@@ -6,6 +6,7 @@
 #include "engine/interpreter.h"
 #include "platform/pc/simulated_pc.h"
 #include "platform/host/host_dos.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
   using namespace dosinst;
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("dosinst %s\n", DOSINST_VERSION);
+    std::printf("dosinst %s\n%s", DOSINST_VERSION, COPYRIGHT_TEXT);
     return 0;
   }
   if (options.video_list) {

@@ -108,8 +108,23 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   if (config.host_env) {
     dos->environment_ = env_from_process(dos->process_envp_.data());
   } else if (dos->drive_valid("C:")) {
+    // A start-up file that is there but cannot be read would silently give
+    // another environment, and with it other proposals: nothing runs then.
+    constexpr const char* AUTOEXEC = "C:\\AUTOEXEC.BAT";
+    std::string host;
+    struct stat st;
+    const bool resolved = dos->resolve(AUTOEXEC, host);
+    const bool present = resolved && ::lstat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (resolved && !present && errno != ENOENT && errno != ENOTDIR) {
+      error = std::string(AUTOEXEC) + " cannot be examined: " + std::strerror(errno);
+      return nullptr;
+    }
     std::string text;
-    if (read_whole(*dos, "C:\\AUTOEXEC.BAT", text)) env_apply_autoexec(dos->environment_, text);
+    if (present && !read_whole(*dos, AUTOEXEC, text)) {
+      error = std::string(AUTOEXEC) + " cannot be read";
+      return nullptr;
+    }
+    if (present) env_apply_autoexec(dos->environment_, text);
   }
   for (const auto& [name, value] : config.env) env_set(dos->environment_, name, value);
   return dos;

@@ -10,6 +10,7 @@
 
 #include "tools/pack/pack_file.h"
 #include "tools/pack/packed_check.h"
+#include "version.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("dosinst-pack %s\n", DOSINST_VERSION);
+    std::printf("dosinst-pack %s\n%s", DOSINST_VERSION, dosinst::COPYRIGHT_TEXT);
     return 0;
   }
   int status = 0;

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the build directory $1 into a temporary
+# directory and checks its control fields and its contents with dpkg-deb.
+# With --install it also installs the package, runs what it installed and
+# removes it again (CI does this; it needs root).
+set -euo pipefail
+build=$1
+version=$2
+install=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work" >/dev/null) || fail "cpack failed"
+deb=$(ls "$work"/dosinst_"$version"_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || fail "no dosinst_${version}_*.deb in $(ls "$work")"
+
+info=$(dpkg-deb --info "$deb")
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = dosinst ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field Depends)"
+[ "$(field Recommends)" = dosbox ] || fail "Recommends: $(field Recommends)"
+[ "$(field Suggests)" = "mtools, dosfstools" ] || fail "Suggests: $(field Suggests)"
+echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
+
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/share/man/man1/dosinst.1 \
+            ./usr/share/man/man1/dosinst-pack.1 ./usr/share/doc/dosinst/copyright; do
+  echo "$contents" | grep -qx "$path" || fail "$path is not in the package"
+done
+# Nothing of the build or the tests is packaged.
+if echo "$contents" | grep -E 'gtest|unit_tests|e2e_tests|\.a$|include/' >/dev/null; then
+  fail "the package holds build files: $(echo "$contents" | grep -E 'gtest|unit_tests|e2e_tests|\.a$|include/')"
+fi
+
+if [ "$install" = --install ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
+  /usr/bin/dosinst --version | head -1 | grep -qx "dosinst $version" || fail "installed dosinst --version"
+  /usr/bin/dosinst-pack --version | head -1 | grep -qx "dosinst-pack $version" || fail "installed dosinst-pack"
+  [ -f /usr/share/man/man1/dosinst.1.gz ] || [ -f /usr/share/man/man1/dosinst.1 ] || fail "manual page not installed"
+  $sudo dpkg -r dosinst >/dev/null || fail "dpkg -r failed"
+  echo "package: installed with dpkg -i, ran, removed"
+fi
+echo "package: $(basename "$deb") checked"
