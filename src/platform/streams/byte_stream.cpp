@@ -14,14 +14,15 @@ bool ByteStream::open(const char* path, OpenMode mode) {
   handle_ = dos_.open_file(path, mode);
   if (handle_ < 0) return false;
   writing_ = mode == OpenMode::write_create;
-  write_failed_ = read_failed_ = ended_ = written_ = false;
-  pos_ = size_ = room_ = 0;
+  write_failed_ = read_failed_ = ended_ = flushed_ = false;
+  pos_ = size_ = 0;
+  room_ = writing_ ? sizeof buffer_ : 0;
   consumed_ = 0;
   return true;
 }
 
 bool ByteStream::truncate() {
-  if (!is_open() || !writing_ || written_) return false;
+  if (!is_open() || !writing_ || pos_ != 0 || flushed_) return false;
   return dos_.truncate_file(handle_);
 }
 
@@ -46,21 +47,19 @@ bool ByteStream::flush() {
   if (write_failed_) return false;
   if (pos_ == 0) return true;
   const long n = dos_.write_file(handle_, buffer_, pos_);
-  if (n != static_cast<long>(pos_)) write_failed_ = true;
+  flushed_ = true;
+  if (n != static_cast<long>(pos_)) {
+    write_failed_ = true;
+    room_ = 0;
+  }
   pos_ = 0;
   return !write_failed_;
 }
 
 bool ByteStream::put_slow(const unsigned char* data, std::size_t count, bool span) {
   if (!is_open() || !writing_ || write_failed_) return false;
-  if (count == 0) return true;
-  written_ = true;
-  room_ = sizeof buffer_;
   while (count > 0) {
-    if (pos_ == sizeof buffer_ && !flush()) {
-      room_ = 0;
-      return false;
-    }
+    if (pos_ == sizeof buffer_ && !flush()) return false;
     const std::size_t n = std::min(count, sizeof buffer_ - pos_);
     if (span) {
       std::memcpy(buffer_ + pos_, data, n);

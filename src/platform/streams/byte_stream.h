@@ -13,7 +13,7 @@
 
 namespace dosinst {
 
-constexpr std::size_t STREAM_BUFFER_SIZE = 8192;
+constexpr std::size_t STREAM_BUFFER_SIZE = 65536;
 
 // What get() returns besides the bytes 0..255.
 constexpr int STREAM_END = -1;    // the file has ended
@@ -56,7 +56,15 @@ class ByteStream {
     return n;
   }
 
-  // Bytes handed out by get() and take() since the stream was opened.
+  // The bytes read ahead and not yet handed out, without reading the file;
+  // skip() hands out `n` (at most that many) of them.
+  std::size_t buffered(const unsigned char*& data) const {
+    data = buffer_ + pos_;
+    return pos_ < size_ ? size_ - pos_ : 0;
+  }
+  void skip(std::size_t n) { pos_ += n; }
+
+  // Bytes handed out since the stream was opened.
   std::uint64_t read_count() const { return consumed_ + pos_; }
 
   // Writes `byte` (`count` times), or the `count` bytes at `data`; false once
@@ -70,7 +78,7 @@ class ByteStream {
     return put_slow(&byte, 1, false);
   }
   bool put(unsigned char byte, std::size_t count) {
-    if (room_ != 0 && count <= room_ - pos_) {
+    if (pos_ < room_ && count <= room_ - pos_) {
       std::memset(buffer_ + pos_, byte, count);
       pos_ += count;
       return true;
@@ -78,13 +86,22 @@ class ByteStream {
     return put_slow(&byte, count, false);
   }
   bool put(const unsigned char* data, std::size_t count) {
-    if (room_ != 0 && count <= room_ - pos_) {
+    if (pos_ < room_ && count <= room_ - pos_) {
       std::memcpy(buffer_ + pos_, data, count);
       pos_ += count;
       return true;
     }
     return put_slow(data, count, true);
   }
+
+  // The free part of the buffer of a stream being written, 0 bytes once a
+  // write has failed; commit() writes the first `n` (at most that many)
+  // bytes stored there, as put() would.
+  std::size_t room(unsigned char*& data) {
+    data = buffer_ + pos_;
+    return pos_ < room_ ? room_ - pos_ : 0;
+  }
+  void commit(std::size_t n) { pos_ += n; }
 
   bool write_failed() const { return write_failed_; }
   bool read_failed() const { return read_failed_; }
@@ -110,10 +127,10 @@ class ByteStream {
   bool write_failed_ = false;
   bool read_failed_ = false;
   bool ended_ = false;
-  bool written_ = false;        // put() has taken a byte
+  bool flushed_ = false;        // a full buffer has gone to the file
   std::size_t pos_ = 0;         // next byte to hand out, or next free place
   std::size_t size_ = 0;        // bytes held when reading; 0 when writing
-  std::size_t room_ = 0;        // the buffer's size once written to; 0 when not writable
+  std::size_t room_ = 0;        // the buffer's size while writable, else 0
   std::uint64_t consumed_ = 0;  // bytes of the buffers read before this one
   unsigned char buffer_[STREAM_BUFFER_SIZE];
 };

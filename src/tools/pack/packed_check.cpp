@@ -24,6 +24,11 @@ class HostFileSource {
     pos_ += n;
     return n;
   }
+  std::size_t buffered(const unsigned char*& data) const {
+    data = buffer_ + pos_;
+    return size_ - pos_;
+  }
+  void skip(std::size_t n) { pos_ += n; }
   bool read_failed() const { return std::ferror(in_) != 0; }
   std::uint64_t read_count() const { return consumed_ + pos_; }
 
