@@ -13,7 +13,7 @@
 
 namespace dosinst {
 
-constexpr std::size_t STREAM_BUFFER_SIZE = 65536;
+constexpr std::size_t STREAM_BUFFER_SIZE = 131072;
 
 // What get() returns besides the bytes 0..255.
 constexpr int STREAM_END = -1;    // the file has ended
