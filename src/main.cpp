@@ -33,12 +33,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
-  if (options.operands.empty()) {
-    LineTable script;
-    if (load_script(*dos, START_SCRIPT, script) && uses_at_defaults(script))
-      std::fputs(AT_DEFAULTS_HINT, stderr);
-  }
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);
-  return run_installation(run);
+  // The script is read once: the hint looks at the lines that then run.
+  const bool loaded = run.script.restart(*dos, START_SCRIPT);
+  if (loaded && options.operands.empty() && uses_at_defaults(run.script.table()))
+    std::fputs(AT_DEFAULTS_HINT, stderr);
+  return run_loaded_installation(run, loaded);
 }

@@ -13,6 +13,8 @@ std::size_t read_script_line(char* buffer, std::size_t size, TextReader& file) {
   std::size_t n = 0;
   buffer[0] = '\0';
   while (n < size) {
+    n += file.take_plain(buffer + n, size - n);
+    if (n == size) break;
     const int c = file.get();
     if (c < 0) {
       buffer[n] = '\0';

@@ -3,6 +3,8 @@
 // feed becomes carriage return and line feed.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "platform/dos.h"
@@ -27,6 +29,23 @@ class TextReader {
     if (next == '\n') return '\n';
     pending_ = next;
     return '\r';
+  }
+
+  // Copies the characters that come next and stand for themselves (neither
+  // carriage return, line feed nor byte 26) into `out`, at most `most`, from
+  // what the stream has already read; the count, which may be 0. get() goes
+  // on after them.
+  std::size_t take_plain(char* out, std::size_t most) {
+    if (pending_ != NOTHING_PENDING || ended_) return 0;
+    const unsigned char* data = nullptr;
+    const std::size_t n = std::min(file_.buffered(data), most);
+    std::size_t k = 0;
+    while (k < n && data[k] != '\r' && data[k] != '\n' && data[k] != END_OF_TEXT) {
+      out[k] = static_cast<char>(data[k]);
+      ++k;
+    }
+    file_.skip(k);
+    return k;
   }
 
  private:
