@@ -5,6 +5,7 @@
 #include "engine/command_table.h"
 #include "engine/script.h"
 #include "engine/script_cursor.h"
+#include "platform/streams/byte_stream.h"
 #include "support/failing_new.h"
 #include "support/memory_dos.h"
 
@@ -74,6 +75,37 @@ TEST(LoadScript, TableGrowsByHalfInStepsOfTwenty) {
     ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(got.capacity, capacity) << count << " lines";
     EXPECT_EQ(got.lines.back().first, count - 1);
+  }
+}
+
+// Lines that lie across the end of the stream's buffer, a CR LF split by it,
+// and a piece cut at 256 characters there.
+TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
+  const std::string line256(256, 'c');
+  struct Row {
+    const char* what;
+    std::string tail;  // begins at STREAM_BUFFER_SIZE - 2
+    Lines lines;
+  } rows[] = {
+      {"a line across the end", "abcdef\n", {{1, "abcdef"}}},
+      {"CR LF split by the end", "a\r\nb\n", {{1, "a"}, {2, "b"}}},
+      {"lone CR at the end", "a\rb\n", {{1, "a\rb"}}},
+      {"a long line cut after the end", line256 + "de\n", {{1, line256}, {2, "de"}}},
+  };
+  // Comment lines fill the buffer up to two bytes before its end.
+  std::string filler;
+  long filler_lines = 0;
+  for (; filler.size() + 2 + 100 <= STREAM_BUFFER_SIZE; ++filler_lines)
+    filler += "#" + std::string(98, '-') + "\n";
+  filler += "#" + std::string(STREAM_BUFFER_SIZE - 2 - filler.size() - 2, '-') + "\n";
+  ++filler_lines;
+  ASSERT_EQ(filler.size(), STREAM_BUFFER_SIZE - 2);
+  for (const auto& r : rows) {
+    const auto got = load(filler + r.tail);
+    EXPECT_TRUE(got.loaded) << r.what;
+    Lines want = r.lines;
+    for (auto& line : want) line.first += filler_lines - 1;
+    EXPECT_EQ(got.lines, want) << r.what;
   }
 }
 
