@@ -70,11 +70,6 @@ struct KnownFault {
 const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's result";
 
 const KnownFault KNOWN_FAULTS[] = {
-    // A write error on standard output is not reported: the text is lost and
-    // the status stays as it was.
-    {"*", "output", NO_CLEAN_RESULT, "a write error on standard output is not reported"},
-    {"*", "output", "stopped (status 2) without a message",
-     "a write error on standard output is not reported"},
     // A directory that cannot be examined is taken for a missing one: the user
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.

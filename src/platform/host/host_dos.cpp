@@ -36,8 +36,9 @@ std::vector<std::string> disk_labels(bool has_label, const std::string& label, D
 
 }  // namespace
 
-std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
+std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& console, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
+  dos->console_ = &console;
   dos->disk_drive_ = drive_number(config.disk_drive);
   dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
@@ -238,13 +239,13 @@ bool HostDos::delete_file(const char* path) {
   return drive != nullptr && drive->remove(parts);
 }
 
-void HostDos::write_out(const char* data, std::size_t count) { console_.write(data, count); }
+void HostDos::write_out(const char* data, std::size_t count) { console_->write(data, count); }
 
-bool HostDos::read_line(std::string& line) { return console_.read_line(line); }
+bool HostDos::read_line(std::string& line) { return console_->read_line(line); }
 
-void HostDos::discard_input() { console_.discard(); }
+void HostDos::discard_input() { console_->discard(); }
 
-int HostDos::read_key() { return console_.read_key(); }
+int HostDos::read_key() { return console_->read_key(); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
   const std::string* found = env_find(environment_, name);

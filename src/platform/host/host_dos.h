@@ -1,7 +1,7 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is
-// standard input and output. Each drive is a Drive (drive.h); the handles,
-// the current directories and the label search are kept here, above them.
+// distribution disks are host directories with labels, the console is the
+// one it is given. Each drive is a Drive (drive.h); the handles, the current
+// directories and the label search are kept here, above them.
 #pragma once
 
 #include <memory>
@@ -11,10 +11,10 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/console.h"
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
-#include "platform/host/host_console.h"
 
 namespace dosinst {
 
@@ -38,7 +38,8 @@ struct HostConfig {
 class HostDos : public Dos {
  public:
   // Null, with `error` set, when the host cannot give this machine.
-  static std::unique_ptr<HostDos> create(const HostConfig& config, std::string& error);
+  // `console` must outlive the machine.
+  static std::unique_ptr<HostDos> create(const HostConfig& config, Console& console, std::string& error);
   ~HostDos() override;
 
   int current_drive() override;
@@ -115,7 +116,7 @@ class HostDos : public Dos {
   DosboxSettings dosbox_;
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
-  HostConsole console_;
+  Console* console_ = nullptr;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;

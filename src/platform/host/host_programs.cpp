@@ -195,7 +195,7 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
 }  // namespace
 
 int HostDos::start_program(const char* path, const char* const* argv) {
-  console_.flush();
+  console_->flush();
   if (int status; start_in_dosbox(argv, false, status)) return status;
   std::string host;
   if (!find_program(*this, path, host)) return -1;
@@ -212,7 +212,7 @@ int HostDos::start_program(const char* path, const char* const* argv) {
 }
 
 int HostDos::run_interpreter(const char* const* argv) {
-  console_.flush();
+  console_->flush();
   if (int status; start_in_dosbox(argv, true, status)) return status;
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
