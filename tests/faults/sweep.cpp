@@ -74,6 +74,8 @@ const KnownFault KNOWN_FAULTS[] = {
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.
     {"proposals/worked-example", "stat", NO_CLEAN_RESULT, "a failing stat reads as a missing directory"},
+    // The same through the open of a directory on the way down a path.
+    {"proposals/worked-example", "open", NO_CLEAN_RESULT, "a failing open of a directory reads as a missing one"},
 };
 
 std::string read_all(const fs::path& p) {

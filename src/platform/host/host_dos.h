@@ -1,5 +1,5 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is the
+// distribution disks are host directories or disk images, the console is the
 // one it is given. Each drive is a Drive (drive.h); the handles, the current
 // directories and the label search are kept here, above them.
 #pragma once
@@ -11,7 +11,6 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
-#include "platform/console.h"
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
@@ -21,7 +20,7 @@ namespace dosinst {
 struct HostDisk {
   bool has_label = false;
   std::string label;  // as given, at most 11 characters
-  std::string dir;    // host directory holding the disk's files
+  std::string dir;    // host directory holding the disk's files, or a disk image file
 };
 
 struct HostConfig {
@@ -64,6 +63,7 @@ class HostDos : public Dos {
   bool read_line(std::string& line) override;
   void discard_input() override;
   int read_key() override;
+  void expect(const Question& question) override;
 
   bool get_env(const char* name, std::string& value) override;
   void set_env(const char* name, const std::string& value) override;
@@ -77,8 +77,22 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether `dos_path` names a file (not a directory) on a valid drive, on
+  // a host folder or in an image; `parts` receives its components as the
+  // drive holds them, `drive_out` its drive number.
+  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
+  // Whether the last program started ran in DOSBox rather than on the host.
+  bool last_start_in_dosbox() const { return last_start_in_dosbox_; }
+  // Whether a disk of the set carries the label `wanted` (in search form).
+  bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
+  // A descriptor of that directory (the caller closes it); -1 when the
+  // drive has none.
+  int current_dir_fd();
+  // After a started program: what the drives know of their names is read
+  // again.
+  void forget_names();
   // The environment of the DOS machine, for programs started in an emulator.
   const DosEnvironment& dos_environment() const { return environment_; }
   // The process environment as dosinst was started, for programs started on
@@ -90,6 +104,16 @@ class HostDos : public Dos {
   // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
   // true, with `status` set, when it was; false when the host starts it.
   bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // Programs on the host: the start itself, once the disk drive is a host
+  // folder.
+  int start_on_host(const char* path, const char* const* argv);
+  int run_on_host(const char* const* argv);
+  // While a program runs on the host and the disk in the drive is an image,
+  // the disk drive is a private host folder `dir` holding the image's files;
+  // `dir` stays empty for a folder disk. False when the files could not be
+  // copied.
+  bool lend_image_disk(std::string& dir);
+  void return_image_disk(const std::string& dir);
   // The machine as DOSBox is to show it, without the command.
   DosboxStart dosbox_machine();
   // The drive number and the components from its root that `dos_path` names,
@@ -109,6 +133,7 @@ class HostDos : public Dos {
     int file = -1;
   };
   OpenFile* open_file_of(int handle);
+  int find_disk(const char* wanted);  // the index of the disk labelled `wanted`, or -1
   DriveSlot drives_[26];
   std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
@@ -117,6 +142,7 @@ class HostDos : public Dos {
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
   Console* console_ = nullptr;
+  bool last_start_in_dosbox_ = false;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
