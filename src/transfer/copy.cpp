@@ -63,7 +63,7 @@ ParsedLine<XcopyPart> parse_xcopy_part(const char* text) {
   if (part.size() == 1 && dos_upper(part[0]) == "END") {
     out.fields.end = true;
   } else if (part.size() != 2) {
-    out.refusal = too_few_words("a part's label and source, or END,");
+    out.refusal = too_few_words("label and source (or END alone)");
   } else if (part[0].size() > LABEL_FIELD_MAX) {
     out.refusal = over_width("label", part[0].size(), LABEL_FIELD_MAX);
   } else if (part[1].size() > XCOPY_SOURCE_MAX) {
