@@ -4,6 +4,7 @@
 
 #include "platform/dos_environment.h"
 #include "platform/dos_path.h"
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/pc/simulated_pc.h"
 
 namespace dosinst {
@@ -22,6 +23,9 @@ const char* const USAGE_TEXT =
     "                           after those of C:\\AUTOEXEC.BAT)\n"
     "      --host-env           the process environment as the DOS environment,\n"
     "                           in place of C:\\AUTOEXEC.BAT\n"
+    "      --programs MODE      where EXECUTE and RUN start programs: auto (DOS\n"
+    "                           programs in DOSBox, the rest on the host; the\n"
+    "                           default), host or dosbox\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -148,6 +152,12 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         return false;
       }
       out.machine.host_env = true;
+    } else if (name == "--programs") {
+      if (!take_value()) return false;
+      if (!parse_programs_mode(value, out.machine.dosbox.mode)) {
+        error = "bad programs mode '" + value + "': expected auto, host or dosbox";
+        return false;
+      }
     } else if (name == "--video") {
       if (!take_value()) return false;
       if (value == "list") {
@@ -163,6 +173,7 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
       return false;
     }
   }
+  out.machine.dosbox.machine = dosbox_machine_for(out.video);
   for (const auto& [letter, dir] : out.machine.drives)
     if (letter == out.machine.disk_drive) {
       error = std::string("drive ") + letter + ": is the disk drive";

@@ -4,8 +4,9 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
-#include "platform/pc/simulated_pc.h"
+#include "platform/dosbox/dosbox_find.h"
 #include "platform/host/host_dos.h"
+#include "platform/pc/simulated_pc.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("dosinst %s\n%s", DOSINST_VERSION, COPYRIGHT_TEXT);
+    std::printf("dosinst %s\n%s\n%s", DOSINST_VERSION, dosbox_version_line().c_str(), COPYRIGHT_TEXT);
     return 0;
   }
   if (options.video_list) {

@@ -56,6 +56,30 @@ std::vector<std::string> case_names() {
 
 class CheckCases : public ::testing::TestWithParam<std::string> {};
 
+struct CheckRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // -1 when it did not exit
+};
+
+// Runs the checker with `args` in `dir`.
+CheckRun run_check(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path err_file = fs::temp_directory_path() / ("dosinst-check-case-" + std::to_string(::getpid()));
+  std::string command = "cd " + shell_quoted(dir.string()) + " && exec " + shell_quoted(DOSINST_CHECK_BINARY);
+  for (const std::string& arg : args) command += " " + shell_quoted(arg);
+  command += " 2>" + shell_quoted(err_file.string()) + " </dev/null";
+  CheckRun run;
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+  const int wait_status = ::pclose(pipe);
+  run.err = read_all(err_file);
+  fs::remove(err_file);
+  if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  return run;
+}
+
 TEST_P(CheckCases, ReportsExactlyItsFault) {
   const fs::path dir = CASES / GetParam();
   std::vector<std::string> args{"install.txt"};
@@ -64,27 +88,32 @@ TEST_P(CheckCases, ReportsExactlyItsFault) {
     std::istringstream lines(replaced(read_all(dir / "args"), "{SOURCE}", DOSINST_SOURCE_DIR));
     for (std::string line; std::getline(lines, line);) args.push_back(line);
   }
-  const fs::path err_file = fs::temp_directory_path() / ("dosinst-check-case-" + std::to_string(::getpid()));
-  std::string command = "cd " + shell_quoted(dir.string()) + " && exec " + shell_quoted(DOSINST_CHECK_BINARY);
-  for (const std::string& arg : args) command += " " + shell_quoted(arg);
-  command += " 2>" + shell_quoted(err_file.string()) + " </dev/null";
-
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int wait_status = ::pclose(pipe);
-  const std::string err = read_all(err_file);
-  fs::remove(err_file);
-
+  const CheckRun run = run_check(dir, args);
   const std::string expected = read_all(dir / "expected");
-  EXPECT_EQ(out, expected);
-  EXPECT_EQ(err, fs::exists(dir / "stderr") ? read_all(dir / "stderr") : "");
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, fs::exists(dir / "stderr") ? read_all(dir / "stderr") : "");
   const int status = fs::exists(dir / "status") ? std::stoi(read_all(dir / "status"))
                                                 : (expected.find(": error: ") != std::string::npos ? 1 : 0);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), status);
+  EXPECT_EQ(run.status, status);
+}
+
+// The demo set as scripts/demo installs it, its DOS program assembled on
+// the third disk: nothing to report.
+TEST(CheckDemo, HasNoErrorAndNoWarning) {
+  const fs::path program = fs::path(DOSINST_DOS_PROGRAMS_DIR) / "DEMOCFG.COM";
+  if (!fs::exists(program)) GTEST_SKIP() << "DEMOCFG.COM was not assembled (nasm is missing)";
+  char name[] = "/tmp/dosinst-check-demo-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path dir = name;
+  fs::copy(fs::path(DOSINST_SOURCE_DIR) / "examples/demo", dir / "disks", fs::copy_options::recursive);
+  fs::copy_file(program, dir / "disks/disk3/DEMOCFG.COM");
+  fs::create_directory(dir / "c");
+  const CheckRun run = run_check(dir, {"-k", "DEMO1=disks/disk1", "-k", "DEMO2=disks/disk2", "-k", "DEMO3=disks/disk3",
+                                  "-d", "C:=c"});
+  fs::remove_all(dir);
+  EXPECT_EQ(run.out, "0 errors, 0 warnings in 3 scripts\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CheckCases, ::testing::ValuesIn(case_names()), [](const auto& test) {

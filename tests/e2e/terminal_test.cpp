@@ -84,19 +84,28 @@ class Terminal {
       pump(20);
     }
     exited_ = true;
+    // What the program wrote just before it ended may still be in the
+    // terminal's buffer.
+    while (pump(50)) {
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   const std::string& screen() const { return screen_; }
   const termios& initial() const { return initial_; }
 
  private:
-  void pump(int ms) {
+  // Reads what the terminal has within `ms` milliseconds; false when it had nothing.
+  bool pump(int ms) {
     pollfd pfd{master_, POLLIN, 0};
     if (poll(&pfd, 1, ms) > 0) {
       char buf[4096];
       const ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+      if (n > 0) {
+        screen_.append(buf, static_cast<std::size_t>(n));
+        return true;
+      }
     }
+    return false;
   }
   int master_ = -1;
   pid_t pid_ = -1;

@@ -1,14 +1,19 @@
 // The DOS machine on a POSIX host: drives are host directories, the
 // distribution disks are host directories with labels, the console is
-// standard input and output.
+// standard input and output. Each drive is a Drive (drive.h); the handles,
+// the current directories and the label search are kept here, above them.
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
+#include "platform/host/drive.h"
 #include "platform/host/host_console.h"
 
 namespace dosinst {
@@ -27,6 +32,7 @@ struct HostConfig {
   // with `host_env`, the process environment, then `env`.
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
+  DosboxSettings dosbox;
 };
 
 class HostDos : public Dos {
@@ -80,20 +86,35 @@ class HostDos : public Dos {
 
  private:
   HostDos() = default;
-  // The last component of `dos_path` as written, after "." and "..".
-  std::string written_leaf(const char* dos_path);
-  // Whether the entry `dos_path` names, at `host`, exists or may be created
-  // under its written name.
-  bool may_create(const char* dos_path, const std::string& host);
-  struct Drive {
-    bool valid = false;
-    std::string root;  // real path, no trailing slash
-    std::vector<std::string> cwd;
+  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
+  // true, with `status` set, when it was; false when the host starts it.
+  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // The machine as DOSBox is to show it, without the command.
+  DosboxStart dosbox_machine();
+  // The drive number and the components from its root that `dos_path` names,
+  // "." and ".." applied, as written; null for an invalid drive.
+  Drive* locate(const char* dos_path, DriveParts& parts, int* drive_out = nullptr);
+  struct DriveSlot {
+    std::shared_ptr<Drive> drive;  // null: no such drive
+    DriveParts cwd;                // as matched on the drive
   };
-  Drive drives_[26];
-  std::vector<HostDisk> disks_;
+  struct Disk {
+    bool has_label = false;
+    std::string label;
+    std::shared_ptr<Drive> drive;
+  };
+  struct OpenFile {
+    std::shared_ptr<Drive> drive;  // null: a free handle
+    int file = -1;
+  };
+  OpenFile* open_file_of(int handle);
+  DriveSlot drives_[26];
+  std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
+  DosboxSettings dosbox_;
+  std::vector<OpenFile> files_;
+  std::size_t label_next_ = 0;
   HostConsole console_;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;

@@ -180,6 +180,7 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
 
 int HostDos::start_program(const char* path, const char* const* argv) {
   console_.flush();
+  if (int status; start_in_dosbox(argv, false, status)) return status;
   std::string host;
   if (!find_program(*this, path, host)) return -1;
   std::vector<std::string> args;
@@ -196,6 +197,7 @@ int HostDos::start_program(const char* path, const char* const* argv) {
 
 int HostDos::run_interpreter(const char* const* argv) {
   console_.flush();
+  if (int status; start_in_dosbox(argv, true, status)) return status;
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
 

@@ -1,0 +1,57 @@
+// One drive of the host machine: a host folder or a disk image. HostDos keeps
+// the handles, the current directories and the disks' labels above it; a
+// drive only answers for paths given as components from its root, with "."
+// and ".." already applied, each as written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dosinst {
+
+using DriveParts = std::vector<std::string>;
+
+// What tells one open file from every other, across drives.
+struct FileIdentity {
+  int kind = 0;  // 0: a host file; 1: a file of an image
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t offset = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+
+  // The components as they stand on the drive (a missing one, and all after
+  // it, as DOS cuts its name); false for a path that would leave the drive.
+  virtual bool resolve(const DriveParts& parts, DriveParts& matched) = 0;
+  virtual bool is_dir(const DriveParts& parts) = 0;
+
+  // Files by the drive's own numbers, >= 0; -1 is a failure.
+  virtual int open(const DriveParts& parts, OpenMode mode) = 0;
+  virtual long read(int file, void* buffer, std::size_t count) = 0;
+  virtual long write(int file, const void* buffer, std::size_t count) = 0;
+  virtual bool truncate(int file) = 0;
+  virtual bool close(int file) = 0;
+  virtual bool identity(int file, FileIdentity& out) = 0;
+
+  virtual bool remove(const DriveParts& parts) = 0;
+  virtual bool make_dir(const DriveParts& parts) = 0;
+  virtual bool free_space(std::uint64_t& bytes) = 0;
+
+  // The host path of an entry, for programs started on the host; false when
+  // the drive's files are not host files.
+  virtual bool host_path(const DriveParts& parts, std::string& host) = 0;
+  // The host directory of the drive's root; empty when there is none.
+  virtual std::string host_root() const = 0;
+  // The volume labels the drive's root holds, in directory order.
+  virtual std::vector<std::string> labels() = 0;
+};
+
+}  // namespace dosinst

@@ -1,0 +1,2 @@
+@echo off
+echo batch %1>C:\BAT.TXT

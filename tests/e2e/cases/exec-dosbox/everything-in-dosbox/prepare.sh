@@ -1,0 +1,2 @@
+. "$CASE/../common.sh"
+needs TAIL.COM

@@ -1,0 +1,1 @@
+not really a program: only its name makes it a DOS program

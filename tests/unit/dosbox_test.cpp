@@ -1,0 +1,223 @@
+// DOS programs in DOSBox: the configuration of one start, which files are
+// DOS programs, and the machine type for each display profile.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_settings.h"
+#include "platform/pc/simulated_pc.h"
+#include "support/memory_dos.h"
+
+namespace dosinst {
+namespace {
+
+// The usual start: C: at /dos/c with \APP current, the labelled folder disk
+// in A:, the current drive.
+DosboxStart usual_start() {
+  DosboxStart start;
+  start.machine = "ega";
+  DosboxDrive disk;
+  disk.letter = 'A';
+  disk.host_path = "/sets/disk 1";
+  disk.has_label = true;
+  disk.label = "DISK1";
+  DosboxDrive c;
+  c.letter = 'C';
+  c.host_path = "/dos/c";
+  c.cwd = {"APP", "SUB"};
+  start.drives = {disk, c};
+  start.current_drive = 'A';
+  start.command.program = "A:\\SETUP.EXE";
+  start.command.arguments = {"C:\\APP", "50%"};
+  return start;
+}
+
+struct Config {
+  std::string text;
+  std::string error;
+  std::vector<std::string> notes;
+  bool ok = false;
+};
+
+Config config_of(const DosboxStart& start) {
+  Config c;
+  c.ok = dosbox_config(start, "/tmp/box", c.text, c.error, c.notes);
+  return c;
+}
+
+std::string autoexec_of(const Config& c) { return c.text.substr(c.text.find("[autoexec]\n") + 11); }
+
+TEST(DosboxConfig, TheMachineAndEverythingDosboxKeepsPointIntoThePrivateDirectory) {
+  const Config c = config_of(usual_start());
+  ASSERT_TRUE(c.ok) << c.error;
+  for (const char* line : {"machine=ega\n", "cycles=max\n", "nosound=true\n", "fullscreen=false\n",
+                           "captures=/tmp/box/capture\n", "mapperfile=/tmp/box/mapper.map\n"})
+    EXPECT_NE(c.text.find(line), std::string::npos) << line;
+}
+
+TEST(DosboxConfig, AutoexecMountsSetsTheDirectoriesRunsTheProgramAndExits) {
+  DosboxStart start = usual_start();
+  DosboxDrive image;
+  image.letter = 'B';
+  image.host_path = "/sets/100% disk.img";
+  image.image = true;
+  start.drives.insert(start.drives.begin() + 1, image);
+  start.environment = {"PATH=C:\\DOS", "RATE=50%", "COMSPEC=/bin/sh", "EMPTY="};
+  const Config c = config_of(start);
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_EQ(autoexec_of(c),
+            "@echo off\n"
+            "mount A \"/sets/disk 1\" -label DISK1\n"
+            "imgmount B \"/sets/100%% disk.img\" -t floppy\n"
+            "mount C \"/dos/c\"\n"
+            "mount Y \"/tmp/box\"\n"
+            "echo started>Y:\\STARTED\n"
+            "mount -u Y\n"
+            "set PATH=C:\\DOS\n"
+            "set RATE=50%%%%\n"
+            "A:\n"
+            "B:\n"
+            "C:\n"
+            "cd \\APP\\SUB\n"
+            "A:\n"
+            "A:\\SETUP.EXE C:\\APP 50%%\n"
+            "exit\n");
+  EXPECT_TRUE(c.notes.empty());
+}
+
+TEST(DosboxConfig, TheCommand) {
+  struct Row {
+    const char* what;
+    DosboxCommand command;
+    const char* line;
+  } rows[] = {
+      {"a program without arguments", {false, "C:\\APP\\RUN.COM", false, {}}, "C:\\APP\\RUN.COM\n"},
+      {"a batch file is called, so that the commands after it run",
+       {false, "A:\\INSTALL.BAT", true, {"one", "two"}}, "call A:\\INSTALL.BAT one two\n"},
+      {"a command line for DOSBox's own interpreter, redirections and all",
+       {true, "pkunzip -d A:\\SET.ZIP C:\\APP > C:\\LOG 5%", false, {}},
+       "Z:\\COMMAND.COM /C pkunzip -d A:\\SET.ZIP C:\\APP > C:\\LOG 5%%\n"},
+  };
+  for (const auto& r : rows) {
+    DosboxStart start = usual_start();
+    start.command = r.command;
+    const Config c = config_of(start);
+    ASSERT_TRUE(c.ok) << r.what << ": " << c.error;
+    const std::string autoexec = autoexec_of(c);
+    EXPECT_EQ(autoexec.substr(autoexec.find("cd \\APP\\SUB\nA:\n") + 15), std::string(r.line) + "exit\n") << r.what;
+  }
+}
+
+TEST(DosboxConfig, WhatDosboxCannotTakeIsRefused) {
+  struct Row {
+    const char* what;
+    void (*change)(DosboxStart&);
+    const char* error;
+  } rows[] = {
+      {"a double quote in a host path", [](DosboxStart& s) { s.drives[1].host_path = "/dos/\"c\""; },
+       "DOSBox cannot mount the host path '/dos/\"c\"'"},
+      {"a line feed in a host path", [](DosboxStart& s) { s.drives[0].host_path = "/sets/a\nb"; },
+       "DOSBox cannot mount the host path '/sets/a\nb'"},
+      {"a relative host path", [](DosboxStart& s) { s.drives[1].host_path = "dos/c"; },
+       "DOSBox cannot mount the host path 'dos/c'"},
+      {"an argument with a redirection", [](DosboxStart& s) { s.command.arguments = {"a", "b>c"}; },
+       "DOSBox cannot hand the argument 'b>c' to a program"},
+      {"an argument with a pipe", [](DosboxStart& s) { s.command.arguments = {"|more"}; },
+       "DOSBox cannot hand the argument '|more' to a program"},
+      {"a current directory under a long name", [](DosboxStart& s) { s.drives[1].cwd = {"LongDirectory"}; },
+       "the current directory of C: holds the name 'LongDirectory', which DOSBox shows under another one"},
+  };
+  for (const auto& r : rows) {
+    DosboxStart start = usual_start();
+    r.change(start);
+    const Config c = config_of(start);
+    EXPECT_FALSE(c.ok) << r.what;
+    EXPECT_EQ(c.error, r.error) << r.what;
+  }
+}
+
+TEST(DosboxConfig, VariablesDosboxCannotHoldAreLeftOutAndSaidSo) {
+  DosboxStart start = usual_start();
+  start.environment = {"GOOD=1", "PIPE=a|b", "LINE=a\nb", "BLANK NAME=x", "ALSO=2"};
+  Config c = config_of(start);
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_NE(c.text.find("set GOOD=1\nset ALSO=2\n"), std::string::npos);
+  EXPECT_EQ(c.notes, (std::vector<std::string>{"the variable PIPE cannot be set inside DOSBox",
+                                               "the variable LINE cannot be set inside DOSBox",
+                                               "the variable BLANK NAME cannot be set inside DOSBox"}));
+
+  // About a kilobyte fits, DOSBox's own PATH and COMSPEC included.
+  start.environment = {"BIG=" + std::string(980, 'x')};
+  EXPECT_TRUE(config_of(start).notes.empty());
+  start.environment = {"BIG=" + std::string(990, 'x')};
+  c = config_of(start);
+  ASSERT_EQ(c.notes.size(), 1u);
+  EXPECT_EQ(c.notes[0], "the DOS environment (1027 bytes) is larger than DOSBox holds; some variables are missing inside it");
+}
+
+TEST(DosboxConfig, TheStartedFileUsesALetterNoDriveHas) {
+  DosboxStart start = usual_start();
+  DosboxDrive y;
+  y.letter = 'Y';
+  y.host_path = "/dos/y";
+  start.drives.push_back(y);
+  EXPECT_EQ(dosbox_marker_drive(start), 'X');
+  Config c = config_of(start);
+  EXPECT_NE(c.text.find("mount X \"/tmp/box\"\necho started>X:\\STARTED\nmount -u X\n"), std::string::npos);
+
+  start.drives.clear();
+  for (char letter = 'C'; letter <= 'Y'; ++letter) {
+    DosboxDrive d;
+    d.letter = letter;
+    d.host_path = std::string("/dos/") + letter;
+    start.drives.push_back(d);
+  }
+  EXPECT_EQ(dosbox_marker_drive(start), 0);
+  c = config_of(start);
+  EXPECT_EQ(c.text.find("STARTED"), std::string::npos);
+}
+
+TEST(DosboxConfig, NamesDosboxShowsAsTheyAre) {
+  for (const char* name : {"SETUP.EXE", "a", "12345678.123", "install", "$A~1.B_", "x.y"})
+    EXPECT_TRUE(dosbox_shows_name(name)) << name;
+  for (const char* name : {"", "123456789", "A.1234", "A.", ".A", "A.B.C", "TWO WORDS", "A+B", "a;b", "\xC3\xA9t\xC3\xA9"})
+    EXPECT_FALSE(dosbox_shows_name(name)) << name;
+}
+
+TEST(DosProgram, ComAnyCaseAndExeWithMzOnly) {
+  testing::MemoryDos dos;
+  dos.add_disk({"DISK1"});
+  dos.put_file("A:\\TOOL.COM", "anything");
+  dos.put_file("A:\\low.com", "");
+  dos.put_file("A:\\SETUP.EXE", "MZ\x90\x00");
+  dos.put_file("A:\\Old.Exe", "MZ");
+  dos.put_file("A:\\WIN.EXE", "ZM");
+  dos.put_file("A:\\TINY.EXE", "M");
+  dos.put_file("A:\\INSTALL.BAT", "MZ");
+  dos.put_file("A:\\SETUP", "MZ");
+  for (const char* path : {"A:\\TOOL.COM", "A:\\low.com", "A:\\SETUP.EXE", "A:\\Old.Exe"})
+    EXPECT_TRUE(is_dos_program(dos, path)) << path;
+  for (const char* path : {"A:\\WIN.EXE", "A:\\TINY.EXE", "A:\\INSTALL.BAT", "A:\\SETUP", "A:\\MISSING.EXE"})
+    EXPECT_FALSE(is_dos_program(dos, path)) << path;
+  EXPECT_EQ(dos.open_handles(), 0);
+}
+
+TEST(DosboxMachine, EveryDisplayProfileHasTheNearestMachineType) {
+  struct Row {
+    const char* video;
+    const char* machine;
+  } rows[] = {
+      {"vga", "svga_s3"},          {"vga-mono", "svga_s3"},      {"mcga", "svga_s3"},
+      {"mcga-mono", "svga_s3"},    {"ega", "ega"},               {"ega-mono", "ega"},
+      {"cga", "cga"},              {"mda", "hercules"},          {"hercules", "hercules"},
+      {"hercules-plus", "hercules"}, {"hercules-incolor", "hercules"}, {"none", "svga_s3"},
+      {"unknown-bios", "svga_s3"},
+  };
+  ASSERT_EQ(std::size(rows), video_profiles().size()) << "a profile without a row";
+  for (const auto& r : rows) EXPECT_STREQ(dosbox_machine_for(r.video), r.machine) << r.video;
+}
+
+}  // namespace
+}  // namespace dosinst
