@@ -108,8 +108,8 @@ TEST(CheckDemo, HasNoErrorAndNoWarning) {
   fs::copy(fs::path(DOSINST_SOURCE_DIR) / "examples/demo", dir / "disks", fs::copy_options::recursive);
   fs::copy_file(program, dir / "disks/disk3/DEMOCFG.COM");
   fs::create_directory(dir / "c");
-  const CheckRun run = run_check(dir, {"-k", "DEMO1=disks/disk1", "-k", "DEMO2=disks/disk2", "-k", "DEMO3=disks/disk3",
-                                  "-d", "C:=c"});
+  const CheckRun run = run_check(
+      dir, {"-k", "DEMO1=disks/disk1", "-k", "DEMO2=disks/disk2", "-k", "DEMO3=disks/disk3", "-d", "C:=c"});
   fs::remove_all(dir);
   EXPECT_EQ(run.out, "0 errors, 0 warnings in 3 scripts\n");
   EXPECT_EQ(run.err, "");

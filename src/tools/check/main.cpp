@@ -1,5 +1,7 @@
 // dosinst-check: reads an installation set's scripts without running them
 // and reports every problem a run would meet, in the GNU style.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -51,6 +53,12 @@ std::string joined(const std::string& dir, const std::string& dos_name) {
   return dir + (dir.back() == '/' ? "" : "/") + name;
 }
 
+int unreadable(const std::string& shown) {
+  std::printf("%s: error: the script cannot be read\n", shown.c_str());
+  std::printf("1 error, 0 warnings in 0 scripts\n");
+  return EXIT_ERRORS;
+}
+
 int usage_error(const std::string& error) {
   std::fprintf(stderr, "dosinst-check: %s\nTry 'dosinst-check --help'.\n", error.c_str());
   return EXIT_USAGE;
@@ -87,6 +95,8 @@ int main(int argc, char** argv) {
   if (!options.operands.empty()) {
     split_host_path(options.operands[0], script_dir, script_name);
     first_shown = options.operands[0];
+    struct stat st;
+    if (::stat(script_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable(first_shown);
     if (!setup.disks_given) options.machine.disks.push_back(HostDisk{false, "", script_dir});
   } else {
     first_shown = joined(setup.disks_given ? disks[0].dir : ".", START_SCRIPT);
@@ -103,11 +113,7 @@ int main(int argc, char** argv) {
     first_dos = script_dos.get();
   }
   LineTable first;
-  if (!load_script(*first_dos, script_name.c_str(), first)) {
-    std::printf("%s: error: the script cannot be read\n", first_shown.c_str());
-    std::printf("1 error, 0 warnings\n");
-    return EXIT_ERRORS;
-  }
+  if (!load_script(*first_dos, script_name.c_str(), first)) return unreadable(first_shown);
 
   SimulatedPc hardware(*find_video_profile(options.video));
   setup.monitor_row = detect_monitor(hardware);
