@@ -34,6 +34,7 @@ const char* const CHECK_USAGE =
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
+    "dosinst's --disk-drive, --env and --host-env describe the machine here too.\n"
     "SCRIPT: the first script (default: install.txt of the first disk).\n"
     "Exit status: 0 no error, 1 an error, 64 bad command line.\n";
 
