@@ -391,6 +391,11 @@ CheckResult check_set(Dos& dos, const CheckSetup& setup, const LineTable& first,
   return result;
 }
 
+bool has_check(const char* keyword) {
+  return std::any_of(std::begin(CHECKS), std::end(CHECKS),
+                     [&](const CommandCheck& row) { return std::string_view(row.keyword) == keyword; });
+}
+
 std::string format_finding(const Finding& f) {
   return f.file + ":" + std::to_string(f.line) + ": " + (f.error ? "error: " : "warning: ") + f.text;
 }
