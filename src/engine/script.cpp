@@ -70,6 +70,7 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
   } catch (const std::bad_alloc&) {
     loaded = false;
   }
+  if (file.read_failed()) loaded = false;
   file.close();
   return loaded;
 }

@@ -70,10 +70,6 @@ struct KnownFault {
 const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's result";
 
 const KnownFault KNOWN_FAULTS[] = {
-    // The script reader takes a read error for the end of the script, so the
-    // installation stops where it is and reports "Instalation complete" with
-    // status 0.
-    {"*", "read", NO_CLEAN_RESULT, "a read error of a script ends it silently"},
     // A write error on standard output is not reported: the text is lost and
     // the status stays as it was.
     {"*", "output", NO_CLEAN_RESULT, "a write error on standard output is not reported"},
