@@ -1,21 +1,41 @@
 #include "tools/check/packed_end.h"
 
-#include "platform/streams/byte_stream.h"
+#include <sys/types.h>
+
+#include <cstdio>
+
+#include "tools/pack/packed_check.h"
 
 namespace dosinst {
 
-// TODO(check): SCOPY's own decoder once it reports a cut record.
+namespace {
+
+// A Dos file read as a C stream, so that the packer's check reads it
+// through the drive it is on.
+struct DosFile {
+  Dos& dos;
+  int handle;
+};
+
+ssize_t read_dos_file(void* cookie, char* buffer, std::size_t size) {
+  auto* file = static_cast<DosFile*>(cookie);
+  return file->dos.read_file(file->handle, buffer, size);
+}
+
+}  // namespace
+
 PackedEnd packed_end(Dos& dos, const char* path) {
+  DosFile file{dos, dos.open_file(path, OpenMode::read)};
+  if (file.handle < 0) return {};
+  cookie_io_functions_t io{};
+  io.read = read_dos_file;
   PackedEnd end;
-  ByteStream in(dos);
-  if (!in.open(path, OpenMode::read)) return end;
-  for (int control; (control = in.get()) >= 0;) {
-    if (control == 128) continue;
-    const unsigned want = control < 128 ? static_cast<unsigned>(control) + 1 : 1;
-    unsigned have = 0;
-    while (have < want && in.get() >= 0) ++have;
-    if (have < want) return PackedEnd{true, have, want};
+  if (std::FILE* in = fopencookie(&file, "r", io)) {
+    const PackedCheck check = check_packed(in);
+    std::fclose(in);
+    end = PackedEnd{check.cut, check.cut_have, check.cut_want};
   }
+  dos.close_file(file.handle);
   return end;
 }
 
