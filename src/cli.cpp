@@ -14,8 +14,9 @@ const char* const USAGE_TEXT =
     "Carries out the installation script install.txt of a DOS distribution set.\n"
     "\n"
     "  -d, --drive L:=DIR       DOS drive L is the host directory DIR (repeatable)\n"
-    "  -k, --disk [LABEL=]PATH  a distribution disk: the host directory PATH with\n"
-    "                           the volume label LABEL (repeatable, in set order;\n"
+    "  -k, --disk [LABEL=]PATH  a distribution disk: the host directory or floppy\n"
+    "                           image PATH, with the volume label LABEL (an\n"
+    "                           image's own without it; repeatable, in set order;\n"
     "                           the first is in the drive at start)\n"
     "      --disk-drive L:      the drive that holds the disks, the current drive\n"
     "                           (default A:)\n"
@@ -32,6 +33,7 @@ const char* const USAGE_TEXT =
     "  -V, --version            the version\n"
     "\n"
     "ARG: the first is the base of the \"@\" defaults of SET and SET_PATH.\n"
+    "Example: dosinst -d C:=$HOME/dos/c -k disk1.img -k disk2.img -- 'C:\\APP'\n"
     "Exit status: 0 complete, 1 ended by the user or a failed driver copy,\n"
     "2 installation stopped or a proposal not written, 64 bad command line.\n";
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,34 @@ TEST(CheckDemo, HasNoErrorAndNoWarning) {
   EXPECT_EQ(run.out, "0 errors, 0 warnings in 3 scripts\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
+}
+
+// The set on floppy images, labels read from them: the same walk, and a
+// file missing from an image is found as on a folder.
+TEST(CheckDemo, ReadsFloppyImages) {
+  if (std::system("command -v mformat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "mtools is not installed";
+  char name[] = "/tmp/dosinst-check-images-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path dir = name;
+  const auto image = [&](const std::string& label, const std::string& file, const std::string& text) {
+    std::ofstream(dir / file, std::ios::binary) << text;
+    const std::string img = (dir / (label + ".img")).string();
+    const std::string command = "mformat -C -f 1440 -v " + label + " -i " + shell_quoted(img) +
+                                " :: && mcopy -i " + shell_quoted(img) + " " +
+                                shell_quoted((dir / file).string()) + " ::";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    fs::remove(dir / file);
+  };
+  image("DISK1", "install.txt", "SET 0 APP C:\\APP Where (%s)?\r\nCONTINUE DISK2 PART2.TXT\r\n");
+  image("DISK2", "PART2.TXT", "# the second disk\r\nCOPY DISK2 README.TXT\r\n");
+  const CheckRun run = run_check(dir, {"-k", "DISK1.img", "-k", "DISK2.img"});
+  fs::remove_all(dir);
+  EXPECT_EQ(run.out,
+            "DISK2.img/PART2.TXT:2: error: COPY: file 'README.TXT' is not on disk 'DISK2'\n"
+            "1 error, 0 warnings in 2 scripts\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, CheckCases, ::testing::ValuesIn(case_names()), [](const auto& test) {

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <utmp.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,10 +25,13 @@ namespace {
 class Terminal {
  public:
   // Starts the binary in `dir` on a new pseudo-terminal.
-  Terminal(const fs::path& dir, std::vector<std::string> args) {
+  // With `nonblocking`, the terminal is left non-blocking, as another
+  // program may leave it.
+  Terminal(const fs::path& dir, std::vector<std::string> args, bool nonblocking = false) {
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave, &initial_);
+    if (nonblocking) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);
@@ -49,6 +53,7 @@ class Terminal {
     if (master_ >= 0) close(master_);
   }
   bool valid() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Reads the screen until `text` has appeared; false after `seconds`.
   bool wait_for(const std::string& text, int seconds = 5) {
@@ -181,9 +186,13 @@ TEST_F(TerminalTest, ArrowKeyIsNotEscButLoneEscIs) {
   script("install.txt", "CONTINUE OTHER next.txt\n");
   Terminal term(dir_, {});
   ASSERT_TRUE(term.valid());
+  // The prompt is on the screen before the keys typed ahead are dropped, so
+  // each key waits until the program reads.
   ASSERT_TRUE(term.wait_for("(Esc - exit)"));
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("\x1b[A");
   ASSERT_TRUE(term.wait_for("You have inserted floppy disk ''")) << "the arrow key goes on like any key";
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("\x1b");
   EXPECT_EQ(term.wait_exit(), 1);
   expect_same_mode(term.initial(), term.mode());
@@ -202,6 +211,64 @@ TEST_F(TerminalTest, AnAnswerIsEditedWithSignalsOnAndTheModeComesBack) {
   term.type("\x03");
   EXPECT_EQ(term.wait_exit(), 128 + SIGINT);
   expect_same_mode(term.initial(), term.mode());
+}
+
+TEST_F(TerminalTest, ANonBlockingTerminalIsWaitedOn) {
+  // A read that finds no key yet is not the end of input, for a key ...
+  script("install.txt", "SET 0 APP R:\\NONE Where? [%s] \n");
+  {
+    Terminal term(dir_, {"--video", "none"}, true);
+    ASSERT_TRUE(term.valid());
+    ASSERT_TRUE(term.wait_for("(Y/N) >"));
+    ASSERT_TRUE(term.wait_for_key_read());
+    usleep(100 * 1000);
+    term.type("y");
+    EXPECT_TRUE(term.wait_for("Make your choice (0 - c) :")) << term.screen();
+    ASSERT_TRUE(term.wait_for_key_read());
+    term.type("c");
+    EXPECT_EQ(term.wait_exit(), 1) << term.screen();
+  }
+  // ... and for an answer.
+  Terminal term(dir_, {}, true);
+  ASSERT_TRUE(term.valid());
+  ASSERT_TRUE(term.wait_for("Where? [R:\\NONE] "));
+  ASSERT_TRUE(term.wait_for_key_read());
+  usleep(100 * 1000);
+  term.type("S:\\X\r");
+  EXPECT_TRUE(term.wait_for("Invalid path <S:\\X>")) << term.screen();
+  // Keys typed before the question is asked again are dropped.
+  ASSERT_TRUE(term.wait_for_key_read());
+  term.type("\x03");
+  EXPECT_EQ(term.wait_exit(), 128 + SIGINT) << term.screen();
+}
+
+TEST_F(TerminalTest, TheCopyLineStandsOnTheScreenWhileItsCopyRuns) {
+  // The copy is caught at its first read of the source and held there: the
+  // line that announces it must already be on the screen.
+  fs::create_directories(dir_ / "c" / "APP");
+  fs::create_directories(dir_ / "disk");
+  script("disk/install.txt", "DIR 0 APP\nCOPY DISK1 BIG.DAT\n");
+  const fs::path source = dir_ / "disk" / "BIG.DAT";
+  { std::ofstream(source) << "x"; }
+  fs::resize_file(source, 64 << 20);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, source.c_str(), IN_ACCESS), 0);
+  Terminal term(dir_, {"-d", "C:=" + (dir_ / "c").string(), "-k", "DISK1=" + (dir_ / "disk").string(), "--env",
+                       "APP=C:\\APP"});
+  ASSERT_TRUE(term.valid());
+  pollfd pfd{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&pfd, 1, 5000), 1) << "the source is read";
+  kill(term.pid(), SIGSTOP);
+  close(watch);
+  const bool shown = term.wait_for("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... ", 2);
+  const bool done = term.screen().find("complete") != std::string::npos;
+  kill(term.pid(), SIGCONT);
+  EXPECT_TRUE(shown) << term.screen();
+  EXPECT_FALSE(done) << "the copy was caught while it ran";
+  EXPECT_TRUE(term.wait_for("Instalation complete")) << term.screen();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "c" / "APP" / "BIG.DAT"), std::uintmax_t{64} << 20);
 }
 
 }  // namespace

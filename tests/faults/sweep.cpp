@@ -70,15 +70,12 @@ struct KnownFault {
 const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's result";
 
 const KnownFault KNOWN_FAULTS[] = {
-    // A write error on standard output is not reported: the text is lost and
-    // the status stays as it was.
-    {"*", "output", NO_CLEAN_RESULT, "a write error on standard output is not reported"},
-    {"*", "output", "stopped (status 2) without a message",
-     "a write error on standard output is not reported"},
     // A directory that cannot be examined is taken for a missing one: the user
     // is asked whether to create it, and the case's answers then lead the run
     // on another way to its end.
     {"proposals/worked-example", "stat", NO_CLEAN_RESULT, "a failing stat reads as a missing directory"},
+    // The same through the open of a directory on the way down a path.
+    {"proposals/worked-example", "open", NO_CLEAN_RESULT, "a failing open of a directory reads as a missing one"},
 };
 
 std::string read_all(const fs::path& p) {

@@ -41,6 +41,8 @@ MemoryDos::Volume* MemoryDos::volume_of(int drive) {
   return it == drives_.end() ? nullptr : &it->second;
 }
 
+bool MemoryDos::write_protected(const Place& place) const { return disk_write_protected && place.drive == disk_drive_; }
+
 bool MemoryDos::locate(const char* path, Place& place) {
   DosPath parsed;
   if (!split_dos_path(path, parsed)) return false;
@@ -123,7 +125,7 @@ bool MemoryDos::change_dir(const char* path) {
 
 bool MemoryDos::make_dir(const char* path) {
   Place place;
-  if (!locate(path, place) || place.key.empty()) return false;
+  if (!locate(path, place) || place.key.empty() || write_protected(place)) return false;
   if (place.volume->nodes.count(place.key) != 0 || !dos_name_creatable(place.leaf)) return false;
   if (!place.parent.empty()) {
     auto parent = place.volume->nodes.find(place.parent);
@@ -167,6 +169,7 @@ MemoryDos::Handle* MemoryDos::handle(int h) {
 int MemoryDos::open_file(const char* path, OpenMode mode) {
   Place place;
   if (!locate(path, place) || place.key.empty()) return -1;
+  if (mode != OpenMode::read && write_protected(place)) return -1;
   const std::string canon = canonical(path);
   if (staged(fail_open, canon)) return -1;
   auto& nodes = place.volume->nodes;
@@ -244,7 +247,7 @@ bool MemoryDos::same_file(int a, int b) {
 
 bool MemoryDos::delete_file(const char* path) {
   Place place;
-  if (!locate(path, place)) return false;
+  if (!locate(path, place) || write_protected(place)) return false;
   auto it = place.volume->nodes.find(place.key);
   if (it == place.volume->nodes.end() || it->second.dir) return false;
   place.volume->nodes.erase(it);

@@ -50,6 +50,7 @@ class MemoryDos : public Dos {
   std::vector<std::vector<std::string>> started;  // argv of every start; "interpreter" first for the interpreter
   int start_result = 0;
   int disk_in_drive = 0;
+  bool disk_write_protected = true;  // as on the host: writes onto the disk drive fail
 
   // Dos.
   int current_drive() override;
@@ -87,6 +88,7 @@ class MemoryDos : public Dos {
     std::string key;
     std::string parent;
   };
+  bool write_protected(const Place& place) const;
   struct Handle {
     bool open = false;
     Volume* volume = nullptr;

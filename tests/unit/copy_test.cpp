@@ -256,13 +256,22 @@ TEST(Xcopy, FailuresInsideABlock) {
 }
 
 TEST(Xcopy, PartWhoseSourceIsTheOpenDestination) {
-  // No variable yet: the block's destination is \D.DAT on the disk itself.
+  // A part names the block's destination itself, by its path on drive C:.
+  Machine m;
+  m.dos.env["APP"] = "C:\\APP";
+  m.dos.put_file("A:\\P1", "part one");
+  EXPECT_EQ(m.run_script("DIR 0 APP\nXCOPY D.DAT\nDISK1 P1\nDISK1 C:\\APP\\d.dat\nEND\n", 2),
+            "Copy P1 -> C:\\APP\\D.DAT ... complete\n\n    File <C:\\APP\\D.DAT> open error (write)\n"
+            "\n    Copy error C:\\APP\\d.dat -> C:\\APP\\D.DAT\n");
+  EXPECT_EQ(m.dos.file("C:\\APP\\D.DAT"), "part one");
+}
+
+TEST(Xcopy, NoCurrentTargetMeansTheWriteProtectedRootOfTheDisk) {
   Machine m;
   m.dos.put_file("A:\\P1", "part one");
-  EXPECT_EQ(m.run_script("XCOPY D.DAT\nDISK1 P1\nDISK1 d.dat\nEND\n", 2),
-            "Copy P1 -> \\D.DAT ... complete\n\n    File <\\D.DAT> open error (write)\n"
-            "\n    Copy error d.dat -> \\D.DAT\n");
-  EXPECT_EQ(m.dos.file("A:\\D.DAT"), "part one");
+  EXPECT_EQ(m.run_script("XCOPY D.DAT\nDISK1 P1\nEND\n", 2),
+            "\n    File <\\D.DAT> open error (write)\n\n    Copy error P1 -> \\D.DAT\n");
+  EXPECT_FALSE(m.dos.file("A:\\D.DAT"));
 }
 
 TEST(Xcopy, BlockLines) {

@@ -17,6 +17,7 @@
 
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/host/image_extract.h"
 #include "platform/host/image_file.h"
 
 namespace dosinst {
@@ -267,6 +268,44 @@ TEST_F(FatTools, ImageFileMustBeARegularFile) {
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   EXPECT_FALSE(ImageFile::open(dir_ + "/missing.img", error));
   EXPECT_NE(error.find("missing.img"), std::string::npos) << error;
+}
+
+// The files of an image copied out for a host program: the tree as mdir
+// shows it, and a directory entry that leads back to an ancestor, as a
+// damaged disk may hold, is left out instead of copied without end.
+TEST_F(FatTools, ExtractedTreeStopsAtADirectoryThatLeadsBack) {
+  format(1440);
+  mtool("mmd", "::A ::A/B");
+  put("in a\r\n", "::A/FILE.TXT");
+  put("in b\r\n", "::A/B/DEEP.TXT");
+  put("root\r\n", "::ROOT.TXT");
+  {
+    Opened o = open_image();
+    const std::string out = dir_ + "/out";
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    std::string error;
+    ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
+    EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . -type f | sort | xargs cat"), "in b\r\nin a\r\nroot\r\n");
+    remove_extracted(out);
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
+  }
+  // B's entry now names A's first cluster: A holds itself under the name B.
+  FatEntry a, b;
+  {
+    Opened o = open_image();
+    ASSERT_TRUE(o.volume->find({"A"}, a));
+    ASSERT_TRUE(o.volume->find({"A", "B"}, b));
+  }
+  std::string bytes = slurp(image_);
+  bytes[b.entry_offset + 26] = static_cast<char>(a.first_cluster & 0xFF);
+  bytes[b.entry_offset + 27] = static_cast<char>(a.first_cluster >> 8);
+  write_file(image_, bytes);
+  Opened o = open_image();
+  const std::string out = dir_ + "/loop";
+  ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+  std::string error;
+  ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
+  EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . | sort"), ".\n./A\n./A/FILE.TXT\n./ROOT.TXT\n");
 }
 
 }  // namespace

@@ -285,11 +285,12 @@ TEST(Scopy, FieldsAndTheirWidths) {
 }
 
 TEST(Scopy, NoCurrentTargetMeansTheRootOfTheCurrentDrive) {
+  // That root is the write-protected disk: the destination cannot be opened.
   Machine m;
   m.dos.put_file("A:\\DATA.PAK", bytes({0xFF, 'r'}));
-  EXPECT_EQ(m.scopy("DISK1 @DATA.PAK OUT.DAT"), Outcome::go_on);
-  EXPECT_EQ(m.dos.output, "Copy \\DATA.PAK -> \\OUT.DAT ... complete\n");
-  EXPECT_EQ(m.dos.file("A:\\OUT.DAT"), "rr");
+  EXPECT_EQ(m.scopy("DISK1 @DATA.PAK OUT.DAT"), Outcome::stop);
+  EXPECT_EQ(m.dos.output, "\n    Copy error \\DATA.PAK -> \\OUT.DAT\n");
+  EXPECT_FALSE(m.dos.file("A:\\OUT.DAT"));
 }
 
 TEST(Delete, RemovesFromTheCurrentTarget) {
@@ -337,11 +338,12 @@ TEST(Delete, Failures) {
 }
 
 TEST(Delete, NoCurrentTargetMeansTheRootOfTheCurrentDrive) {
+  // That root is the write-protected disk: the file stays.
   Machine m;
   m.dos.put_file("A:\\OLD.DAT", "x");
-  EXPECT_EQ(m.del("OLD.DAT"), Outcome::go_on);
-  EXPECT_EQ(m.dos.output, "\n    Remove file <\\OLD.DAT>\n");
-  EXPECT_FALSE(m.dos.file("A:\\OLD.DAT"));
+  EXPECT_EQ(m.del("OLD.DAT"), Outcome::stop);
+  EXPECT_EQ(m.dos.output, "\n    Remove file <\\OLD.DAT>\n\n    Line 9 : error of remove file <\\OLD.DAT>\n");
+  EXPECT_EQ(m.dos.file("A:\\OLD.DAT"), "x");
 }
 
 }  // namespace

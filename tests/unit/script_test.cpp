@@ -46,6 +46,10 @@ TEST(LoadScript, LineRules) {
       {"white space kept", "  SET x \t\n", {{0, "  SET x \t"}}},
       {"Ctrl-Z ends the file", "a\nb\x1a" "c\nd\n", {{0, "a"}, {1, "b"}}},
       {"CR before Ctrl-Z", "a\r\x1a", {{0, "a\r"}}},
+      {"CR CR LF keeps one CR", "a\r\r\nb\n", {{0, "a\r"}, {1, "b"}}},
+      {"CR CR CR LF keeps two", "a\r\r\r\n", {{0, "a\r\r"}}},
+      {"CR CR before Ctrl-Z", "a\r\r\x1a", {{0, "a\r\r"}}},
+      {"CR after a CR LF, then Ctrl-Z", "a\r\nb\r\r\x1a", {{0, "a"}, {1, "b\r\r"}}},
   };
   for (const auto& r : rows) {
     const auto got = load(r.bytes);

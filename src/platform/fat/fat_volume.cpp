@@ -103,7 +103,7 @@ void FatVolume::each_raw_entry(const FatEntry& dir, Visit visit) {
   std::uint32_t length;
   follow_chain(dir.first_cluster, length);  // a damaged chain ends the directory
   std::uint32_t cluster = dir.first_cluster;
-  const std::uint32_t per_cluster = geometry_.bytes_per_cluster / ENTRY_SIZE;
+  const auto per_cluster = static_cast<std::uint32_t>(geometry_.bytes_per_cluster / ENTRY_SIZE);
   for (std::uint32_t k = 0; k < length; ++k) {
     if (!in_range(cluster)) return;
     for (std::uint32_t i = 0; i < per_cluster; ++i) {

@@ -48,7 +48,14 @@ class Drive {
   // The host path of an entry, for programs started on the host; false when
   // the drive's files are not host files.
   virtual bool host_path(const DriveParts& parts, std::string& host) = 0;
-  // The host directory of the drive's root; empty when there is none.
+  // A host descriptor of the directory `parts` names, for a started
+  // program to begin in; the caller closes it. -1 when there is none.
+  virtual int open_dir(const DriveParts&) { return -1; }
+  // A started program may have changed the drive: names read before are
+  // read again.
+  virtual void forget_names() {}
+  // Where the drive lies on the host: the directory of its root, or the
+  // image file of an image drive.
   virtual std::string host_root() const = 0;
   // The volume labels the drive's root holds, in directory order.
   virtual std::vector<std::string> labels() = 0;

@@ -6,8 +6,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/dos_names.h"
@@ -16,6 +18,9 @@
 namespace dosinst {
 
 namespace {
+
+// Symbolic links followed in one path at most, as the kernel does.
+constexpr int MAX_LINKS = 40;
 
 bool real_directory(const std::string& path, std::string& real) {
   char buffer[PATH_MAX];
@@ -33,34 +38,62 @@ std::string missing_directory(const std::string& path) {
   return "directory '" + path + "' does not exist";
 }
 
-bool inside(const std::string& root, const std::string& path) {
-  if (path == root) return true;
-  if (root == "/") return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+// The components of a host path, empty ones and "." dropped.
+std::vector<std::string> host_components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
 }
 
-// The entry of `dir` that `name` names: the exact spelling when present,
-// else the first entry in byte order that matches without regard to the
-// case of ASCII letters. Empty when nothing matches.
-std::string match_entry(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return {};
-  std::string best;
-  bool exact = false;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (entry == name) {
-      exact = true;
-      break;
-    }
-    if (dos_equal_nocase(entry, name) && (best.empty() || entry < best)) best = entry;
-  }
-  ::closedir(d);
-  return exact ? name : best;
+std::string folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) c = dos_upper(c);
+  return out;
+}
+
+bool entry_there(int dir, const std::string& name, struct stat& st) {
+  return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
+
+// The directories of a walk, the root first; each but the root is owned.
+struct LocalDrive::Walk {
+  struct Place {
+    int fd;
+    std::string name;  // its entry in the directory above; empty for the root
+  };
+  std::vector<Place> dirs;
+  std::string entry;                    // the entry in top(); empty: top() itself
+  bool exists = false;                  // the entry is there
+  bool parent_there = true;             // top() is the directory that holds it
+  DriveParts matched;                   // the components as matched on the host
+  std::size_t missing_from = SIZE_MAX;  // the first of them that is not there
+
+  Walk() = default;
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  ~Walk() { back_to(1); }
+  int top() const { return dirs.back().fd; }
+  void back_to(std::size_t size) {
+    while (dirs.size() > size) {
+      ::close(dirs.back().fd);
+      dirs.pop_back();
+    }
+  }
+};
+
+LocalDrive::LocalDrive(std::string root, int root_fd)
+    : root_(std::move(root)), root_fd_(root_fd), root_parts_(host_components(root_)) {}
+
+LocalDrive::~LocalDrive() { ::close(root_fd_); }
 
 std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string& error) {
   std::string root;
@@ -68,64 +101,215 @@ std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string
     error = missing_directory(dir);
     return nullptr;
   }
-  return std::unique_ptr<LocalDrive>(new LocalDrive(root));
+  const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = missing_directory(dir);
+    return nullptr;
+  }
+  return std::unique_ptr<LocalDrive>(new LocalDrive(root, fd));
 }
 
-bool LocalDrive::resolve_host(const DriveParts& parts, std::string& host_path, DriveParts* matched_out) {
-  std::string host = root_;
-  DriveParts matched;
+LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
+  struct stat st;
+  if (::fstat(dir, &st) != 0) return nullptr;
+  const DirKey key{st.st_dev, st.st_ino};
+  auto found = indexes_.find(key);
+  if (found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
+      found->second.changed.tv_nsec == st.st_ctim.tv_nsec)
+    return &found->second;
+  if (found != indexes_.end()) indexes_.erase(found);
+
+  // A directory that cannot be listed has no index: its entries are only
+  // found by their exact names.
+  const int list_fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return nullptr;
+  DIR* d = ::fdopendir(list_fd);
+  if (d == nullptr) {
+    ::close(list_fd);
+    return nullptr;
+  }
+  NameIndex index;
+  index.changed = st.st_ctim;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    index.names[folded(entry)].push_back(entry);
+  }
+  ::closedir(d);
+  for (auto& [key_name, entries] : index.names) std::sort(entries.begin(), entries.end());
+  return &indexes_.insert_or_assign(key, std::move(index)).first->second;
+}
+
+bool LocalDrive::index_current(int dir) {
+  struct stat st;
+  if (::fstat(dir, &st) != 0) return false;
+  const auto found = indexes_.find(DirKey{st.st_dev, st.st_ino});
+  return found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
+         found->second.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+void LocalDrive::note_change(int dir, bool was_current, const std::string& name, bool added) {
+  struct stat st;
+  if (::fstat(dir, &st) != 0) return;
+  const auto found = indexes_.find(DirKey{st.st_dev, st.st_ino});
+  if (found == indexes_.end()) return;
+  if (!was_current) {
+    indexes_.erase(found);
+    return;
+  }
+  std::vector<std::string>& entries = found->second.names[folded(name)];
+  const auto at = std::lower_bound(entries.begin(), entries.end(), name);
+  if (added && (at == entries.end() || *at != name)) entries.insert(at, name);
+  if (!added && at != entries.end() && *at == name) entries.erase(at);
+  found->second.changed = st.st_ctim;
+}
+
+std::string LocalDrive::find_name(int dir, const std::string& name) {
+  struct stat st;
+  if (entry_there(dir, name, st)) return name;
+  const NameIndex* index = index_of(dir);
+  if (index == nullptr) return {};
+  const auto found = index->names.find(folded(name));
+  if (found == index->names.end() || found->second.empty()) return {};
+  return found->second.front();
+}
+
+// Steps onto the host entry `name` of walk.top(). A directory that is not
+// the last step is entered; the last step leaves its entry in `entry`
+// (empty when it is walk.top() itself). A link is read and its target
+// walked inside the drive; one that leads out, or nowhere, is `outside`.
+LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool last, int& depth,
+                                    std::string& entry) {
+  struct stat st;
+  if (!entry_there(walk.top(), name, st)) return Step::missing;
+  if (S_ISLNK(st.st_mode)) {
+    if (++depth > MAX_LINKS) return Step::outside;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlinkat(walk.top(), name.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0) return Step::outside;
+    const std::string target(buffer, static_cast<std::size_t>(n));
+    std::vector<std::string> parts = host_components(target);
+    if (target[0] == '/') {
+      if (parts.size() < root_parts_.size() ||
+          !std::equal(root_parts_.begin(), root_parts_.end(), parts.begin()))
+        return Step::outside;
+      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts_.size()));
+      walk.back_to(1);
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i] == "..") {
+        if (walk.dirs.size() == 1) return Step::outside;
+        walk.back_to(walk.dirs.size() - 1);
+        continue;
+      }
+      const bool target_last = i + 1 == parts.size();
+      const Step step = follow(walk, parts[i], last && target_last, depth, entry);
+      if (step == Step::outside || step == Step::missing) return Step::outside;
+      if (target_last) return step;
+      if (step != Step::dir) return Step::outside;
+    }
+    // The target ends at a directory of the walk ("..", "." or the root).
+    entry.clear();
+    return last ? Step::entry : Step::dir;
+  }
+  if (last) {
+    entry = name;
+    return Step::entry;
+  }
+  if (!S_ISDIR(st.st_mode)) return Step::missing;
+  const int fd = ::openat(walk.top(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // A directory swapped for something else since the look is missing; one
+  // that is there and cannot be opened stops the path.
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Step::missing : Step::outside;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Step::missing;
+  }
+  walk.dirs.push_back(Walk::Place{fd, name});
+  return Step::dir;
+}
+
+bool LocalDrive::walk(const DriveParts& parts, Walk& out) {
+  out.dirs.push_back(Walk::Place{root_fd_, {}});
   bool missing = false;
-  for (const auto& component : parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& component = parts[i];
+    const bool last = i + 1 == parts.size();
     // The whole name first, so that long host names are found; then the
     // name as DOS cuts it, which is also the name a new entry gets.
     const std::string cut = dos_cut_name(component);
-    std::string name = missing ? std::string{} : match_entry(host, component);
-    if (name.empty() && !missing && cut != component) name = match_entry(host, cut);
-    if (name.empty()) {
-      missing = true;
-      name = cut;
+    std::string name = missing ? std::string{} : find_name(out.top(), component);
+    if (name.empty() && !missing && cut != component) name = find_name(out.top(), cut);
+    if (name.empty()) name = cut;
+    out.matched.push_back(name);
+    if (missing) continue;
+    int depth = 0;
+    std::string entry;
+    switch (follow(out, name, last, depth, entry)) {
+      case Step::outside: return false;
+      case Step::dir: break;
+      case Step::entry:
+        out.entry = entry;
+        out.exists = true;
+        break;
+      case Step::missing:
+        missing = true;
+        out.missing_from = i;
+        if (last) out.entry = name;
+        else out.parent_there = false;
+        break;
     }
-    std::string candidate = (host == "/" ? "" : host) + "/" + name;
-    struct stat st;
-    if (!missing && ::lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      char real[PATH_MAX];
-      if (::realpath(candidate.c_str(), real) == nullptr || !inside(root_, real)) return false;
-      candidate = real;
-    }
-    host = candidate;
-    matched.push_back(name);
   }
-  host_path = host;
-  if (matched_out != nullptr) *matched_out = matched;
   return true;
 }
 
 bool LocalDrive::resolve(const DriveParts& parts, DriveParts& matched) {
-  std::string host;
-  return resolve_host(parts, host, &matched);
+  Walk w;
+  if (!walk(parts, w)) return false;
+  matched = w.matched;
+  return true;
 }
 
 bool LocalDrive::host_path(const DriveParts& parts, std::string& host) {
-  return resolve_host(parts, host, nullptr);
+  Walk w;
+  if (!walk(parts, w)) return false;
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < w.dirs.size(); ++i) names.push_back(w.dirs[i].name);
+  // From a missing component on, the rest as matched, for the caller to
+  // find missing.
+  if (w.missing_from < w.matched.size())
+    names.insert(names.end(), w.matched.begin() + static_cast<std::ptrdiff_t>(w.missing_from),
+                 w.matched.end());
+  else if (!w.entry.empty()) names.push_back(w.entry);
+  host = root_;
+  for (const auto& name : names) host += (host == "/" ? "" : "/") + name;
+  return true;
+}
+
+int LocalDrive::open_dir(const DriveParts& parts) {
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there) return -1;
+  if (w.entry.empty()) return ::fcntl(w.top(), F_DUPFD_CLOEXEC, 0);
+  if (!w.exists) return -1;
+  return ::openat(w.top(), w.entry.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 bool LocalDrive::is_dir(const DriveParts& parts) {
-  std::string host;
-  if (!resolve_host(parts, host, nullptr)) return false;
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there) return false;
+  if (w.entry.empty()) return true;
   struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool LocalDrive::may_create(const DriveParts& parts, const std::string& host) {
-  struct stat st;
-  if (::lstat(host.c_str(), &st) == 0) return true;
-  return dos_name_creatable(parts.empty() ? std::string{} : parts.back());
+  return w.exists && entry_there(w.top(), w.entry, st) && S_ISDIR(st.st_mode);
 }
 
 bool LocalDrive::make_dir(const DriveParts& parts) {
-  std::string host;
-  if (!resolve_host(parts, host, nullptr) || !may_create(parts, host)) return false;
-  return ::mkdir(host.c_str(), 0777) == 0;
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there || w.entry.empty()) return false;
+  if (!w.exists && !dos_name_creatable(parts.back())) return false;
+  const bool current = index_current(w.top());
+  if (::mkdirat(w.top(), w.entry.c_str(), 0777) != 0) return false;
+  note_change(w.top(), current, w.entry, true);
+  return true;
 }
 
 bool LocalDrive::free_space(std::uint64_t& bytes) {
@@ -136,19 +320,25 @@ bool LocalDrive::free_space(std::uint64_t& bytes) {
 }
 
 int LocalDrive::open(const DriveParts& parts, OpenMode mode) {
-  std::string host;
-  if (!resolve_host(parts, host, nullptr)) return -1;
-  if (mode == OpenMode::write_create && !may_create(parts, host)) return -1;
-  int flags = O_CLOEXEC | O_NOFOLLOW;
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there || w.entry.empty()) return -1;
+  if (mode == OpenMode::write_create && !w.exists && !dos_name_creatable(parts.back())) return -1;
+  // Only regular files: a FIFO or a device neither blocks the open nor
+  // gives an endless stream.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::write_create: flags |= O_WRONLY | O_CREAT; break;
     case OpenMode::write_append: flags |= O_WRONLY | O_APPEND; break;
   }
-  const int fd = ::open(host.c_str(), flags, 0666);
+  const bool current = !w.exists && mode == OpenMode::write_create && index_current(w.top());
+  const int fd = ::openat(w.top(), w.entry.c_str(), flags, 0666);
   if (fd < 0) return -1;
+  if (!w.exists && mode == OpenMode::write_create) note_change(w.top(), current, w.entry, true);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -198,11 +388,16 @@ bool LocalDrive::identity(int file, FileIdentity& out) {
 }
 
 bool LocalDrive::remove(const DriveParts& parts) {
-  std::string host;
-  if (!resolve_host(parts, host, nullptr)) return false;
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there || w.entry.empty() || !w.exists) return false;
   struct stat st;
-  if (::lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(host.c_str()) == 0;
+  if (!entry_there(w.top(), w.entry, st) || S_ISDIR(st.st_mode)) return false;
+  const bool current = index_current(w.top());
+  // unlinkat without AT_REMOVEDIR never removes a directory, even one
+  // swapped in since the check.
+  if (::unlinkat(w.top(), w.entry.c_str(), 0) != 0) return false;
+  note_change(w.top(), current, w.entry, false);
+  return true;
 }
 
 }  // namespace dosinst

@@ -1,5 +1,6 @@
 #include "platform/host/host_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console/key_decoder.h"
 #include "platform/console/line_editor.h"
@@ -83,15 +85,63 @@ void leave_raw_mode() {
   raw_active = 0;
 }
 
+// Waits until `fd` is ready for `events`. A descriptor left non-blocking
+// by another program answers EAGAIN instead of waiting; that is not the end
+// of the input, nor a failed write. False when the descriptor cannot be
+// waited on.
+bool wait_ready(int fd, short events) {
+  struct pollfd pfd {fd, events, 0};
+  for (;;) {
+    const int r = poll(&pfd, 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0 && (pfd.revents & POLLNVAL) == 0;
+  }
+}
+
 int read_byte_from_stdin() {
   unsigned char c;
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDIN_FILENO, POLLIN)) continue;
     return -1;
   }
 }
+
+// Writes all of `data` to standard output; the errno of the failure, or 0.
+int write_all(const char* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, count);
+    if (n > 0) {
+      data += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDOUT_FILENO, POLLOUT)) continue;
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+// A write to a pipe whose reader has gone fails with EPIPE and is reported
+// at exit like any other write error, instead of ending the program silently.
+// A handler, not SIG_IGN: handlers do not pass to the programs the script
+// starts, so they get SIGPIPE as usual.
+void on_broken_pipe(int) {}
+
+void catch_broken_pipe() {
+  struct sigaction act {};
+  act.sa_handler = on_broken_pipe;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_RESTART;
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &act, &previous);
+  if (previous.sa_handler == SIG_IGN) sigaction(SIGPIPE, &previous, nullptr);
+}
+
+constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
 
 // A byte that arrives within `ms` milliseconds, or -1.
 int byte_within(int ms) {
@@ -109,11 +159,24 @@ int terminal_byte(int ms) { return ms < 0 ? read_byte_from_stdin() : byte_within
 
 }  // namespace
 
+bool open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open, so this one is the lowest free.
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened == fd) continue;
+    if (opened >= 0) ::close(opened);
+    return false;
+  }
+  return true;
+}
+
 HostConsole::HostConsole() {
   struct termios probe;
   terminal_ = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &probe) == 0;
-  static char out_buffer[1 << 16];
-  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+  out_terminal_ = isatty(STDOUT_FILENO) == 1;
+  pending_.reserve(OUTPUT_BUFFER);
+  catch_broken_pipe();
 }
 
 HostConsole::~HostConsole() {
@@ -122,7 +185,16 @@ HostConsole::~HostConsole() {
 }
 
 void HostConsole::write(const char* data, std::size_t count) {
-  std::fwrite(data, 1, count, stdout);
+  // Each write is one message: on a terminal it is shown at once, so that a
+  // line stands on the screen while the work it announces runs; elsewhere
+  // the output is gathered into large writes.
+  if (pending_.size() + count > OUTPUT_BUFFER) flush();
+  if (count >= OUTPUT_BUFFER) {
+    if (output_error_ == 0) output_error_ = write_all(data, count);
+  } else {
+    pending_.insert(pending_.end(), data, data + count);
+  }
+  if (out_terminal_) flush();
   // The column where an answer starts. Escape sequences are not followed;
   // only the line editor writes them, and it ends every line it edits.
   for (std::size_t i = 0; i < count; ++i) {
@@ -139,7 +211,20 @@ void HostConsole::write(const char* data, std::size_t count) {
   }
 }
 
-void HostConsole::flush() { std::fflush(stdout); }
+void HostConsole::flush() {
+  // After a failure the output is dropped: the error is reported once, at
+  // the end.
+  if (output_error_ == 0 && !pending_.empty()) output_error_ = write_all(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+int HostConsole::finish(int status) {
+  flush();
+  if (output_error_ == 0) return status;
+  std::fprintf(stderr, "dosinst: cannot write standard output: %s\n", std::strerror(output_error_));
+  output_error_ = 0;
+  return status == 0 ? EXIT_OUTPUT_ERROR : status;
+}
 
 int HostConsole::next_byte() { return read_byte_from_stdin(); }
 
@@ -151,8 +236,10 @@ bool HostConsole::read_line(std::string& line) {
   // A terminal set not to echo gets no echo from the editor either.
   struct termios mode;
   const bool echo = tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
-  // The mode changes before the prompt shows, so that no key typed at it is
-  // echoed by the terminal as well.
+  // The mode changes before any output still held back shows, so that no key
+  // typed at it is echoed by the terminal as well. On a terminal the prompt
+  // itself is already on the screen: a key typed in the moment before the
+  // question drops the keys typed ahead counts as typed ahead.
   install_handlers();
   enter_raw_mode();
   flush();

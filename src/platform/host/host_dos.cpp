@@ -8,6 +8,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
+#include "platform/host/drive_image.h"
 #include "platform/host/drive_local.h"
 
 extern char** environ;
@@ -36,8 +37,9 @@ std::vector<std::string> disk_labels(bool has_label, const std::string& label, D
 
 }  // namespace
 
-std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& error) {
+std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& console, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
+  dos->console_ = &console;
   dos->disk_drive_ = drive_number(config.disk_drive);
   dos->dosbox_ = config.dosbox;
   for (const auto& [letter, dir] : config.drives) {
@@ -53,10 +55,21 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, std::string& 
   if (disks.empty()) disks.push_back(HostDisk{false, "", "."});
   for (const auto& disk : disks) {
     std::string why;
-    auto drive = LocalDrive::open(disk.dir, why);
-    if (drive == nullptr) {
-      error = "disk " + why;
-      return nullptr;
+    std::shared_ptr<Drive> drive;
+    struct stat st;
+    const bool image = ::stat(disk.dir.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (image) {
+      drive = ImageDrive::open(disk.dir, why);
+      if (drive == nullptr) {
+        error = "disk image '" + disk.dir + "': " + why;
+        return nullptr;
+      }
+    } else {
+      drive = LocalDrive::open(disk.dir, why);
+      if (drive == nullptr) {
+        error = "disk " + why;
+        return nullptr;
+      }
     }
     dos->disks_.push_back(Disk{disk.has_label, disk.label, std::move(drive)});
   }
@@ -118,10 +131,31 @@ bool HostDos::resolve(const char* dos_path, std::string& host_path, std::vector<
   return true;
 }
 
+bool HostDos::find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out) {
+  DriveParts written;
+  Drive* drive = locate(dos_path, written, &drive_out);
+  if (drive == nullptr || !drive->resolve(written, parts)) return false;
+  const int file = drive->open(written, OpenMode::read);
+  if (file < 0) return false;
+  drive->close(file);
+  return true;
+}
+
 std::string HostDos::current_host_dir() {
   std::string host;
   if (!resolve(".", host)) return drives_[disk_drive_ - 1].drive->host_root();
   return host;
+}
+
+int HostDos::current_dir_fd() {
+  const DriveSlot& slot = drives_[disk_drive_ - 1];
+  return slot.drive->open_dir(slot.cwd);
+}
+
+void HostDos::forget_names() {
+  for (auto& slot : drives_)
+    if (slot.drive != nullptr) slot.drive->forget_names();
+  for (auto& disk : disks_) disk.drive->forget_names();
 }
 
 int HostDos::current_drive() { return disk_drive_; }
@@ -146,10 +180,12 @@ bool HostDos::change_dir(const char* path) {
   return true;
 }
 
+// The disk drive is write-protected: the user's disks never change.
 bool HostDos::make_dir(const char* path) {
   DriveParts parts;
-  Drive* drive = locate(path, parts);
-  return drive != nullptr && drive->make_dir(parts);
+  int number = 0;
+  Drive* drive = locate(path, parts, &number);
+  return drive != nullptr && number != disk_drive_ && drive->make_dir(parts);
 }
 
 bool HostDos::label_find_first(LabelRecord& record) {
@@ -190,6 +226,7 @@ int HostDos::open_file(const char* path, OpenMode mode) {
   DriveParts parts;
   int number = 0;
   if (locate(path, parts, &number) == nullptr) return -1;
+  if (mode != OpenMode::read && number == disk_drive_) return -1;
   const std::shared_ptr<Drive>& drive = drives_[number - 1].drive;
   const int file = drive->open(parts, mode);
   if (file < 0) return -1;
@@ -234,17 +271,18 @@ bool HostDos::same_file(int handle_a, int handle_b) {
 
 bool HostDos::delete_file(const char* path) {
   DriveParts parts;
-  Drive* drive = locate(path, parts);
-  return drive != nullptr && drive->remove(parts);
+  int number = 0;
+  Drive* drive = locate(path, parts, &number);
+  return drive != nullptr && number != disk_drive_ && drive->remove(parts);
 }
 
-void HostDos::write_out(const char* data, std::size_t count) { console_.write(data, count); }
+void HostDos::write_out(const char* data, std::size_t count) { console_->write(data, count); }
 
-bool HostDos::read_line(std::string& line) { return console_.read_line(line); }
+bool HostDos::read_line(std::string& line) { return console_->read_line(line); }
 
-void HostDos::discard_input() { console_.discard(); }
+void HostDos::discard_input() { console_->discard(); }
 
-int HostDos::read_key() { return console_.read_key(); }
+int HostDos::read_key() { return console_->read_key(); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
   const std::string* found = env_find(environment_, name);

@@ -1,7 +1,7 @@
 // The DOS machine on a POSIX host: drives are host directories, the
-// distribution disks are host directories with labels, the console is
-// standard input and output. Each drive is a Drive (drive.h); the handles,
-// the current directories and the label search are kept here, above them.
+// distribution disks are host directories or disk images, the console is the
+// one it is given. Each drive is a Drive (drive.h); the handles, the current
+// directories and the label search are kept here, above them.
 #pragma once
 
 #include <memory>
@@ -11,17 +11,17 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/console.h"
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
-#include "platform/host/host_console.h"
 
 namespace dosinst {
 
 struct HostDisk {
   bool has_label = false;
   std::string label;  // as given, at most 11 characters
-  std::string dir;    // host directory holding the disk's files
+  std::string dir;    // host directory holding the disk's files, or a disk image file
 };
 
 struct HostConfig {
@@ -38,7 +38,8 @@ struct HostConfig {
 class HostDos : public Dos {
  public:
   // Null, with `error` set, when the host cannot give this machine.
-  static std::unique_ptr<HostDos> create(const HostConfig& config, std::string& error);
+  // `console` must outlive the machine.
+  static std::unique_ptr<HostDos> create(const HostConfig& config, Console& console, std::string& error);
   ~HostDos() override;
 
   int current_drive() override;
@@ -76,8 +77,18 @@ class HostDos : public Dos {
   // receives the components as matched on the host.
   bool resolve(const char* dos_path, std::string& host_path,
                std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  // Whether `dos_path` names a file (not a directory) on a valid drive, on
+  // a host folder or in an image; `parts` receives its components as the
+  // drive holds them, `drive_out` its drive number.
+  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
+  // A descriptor of that directory (the caller closes it); -1 when the
+  // drive has none.
+  int current_dir_fd();
+  // After a started program: what the drives know of their names is read
+  // again.
+  void forget_names();
   // The environment of the DOS machine, for programs started in an emulator.
   const DosEnvironment& dos_environment() const { return environment_; }
   // The process environment as dosinst was started, for programs started on
@@ -89,6 +100,16 @@ class HostDos : public Dos {
   // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
   // true, with `status` set, when it was; false when the host starts it.
   bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
+  // Programs on the host: the start itself, once the disk drive is a host
+  // folder.
+  int start_on_host(const char* path, const char* const* argv);
+  int run_on_host(const char* const* argv);
+  // While a program runs on the host and the disk in the drive is an image,
+  // the disk drive is a private host folder `dir` holding the image's files;
+  // `dir` stays empty for a folder disk. False when the files could not be
+  // copied.
+  bool lend_image_disk(std::string& dir);
+  void return_image_disk(const std::string& dir);
   // The machine as DOSBox is to show it, without the command.
   DosboxStart dosbox_machine();
   // The drive number and the components from its root that `dos_path` names,
@@ -115,7 +136,7 @@ class HostDos : public Dos {
   DosboxSettings dosbox_;
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
-  HostConsole console_;
+  Console* console_ = nullptr;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;

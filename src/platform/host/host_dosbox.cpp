@@ -29,12 +29,11 @@ bool ends_with_nocase(const std::string& text, const char* tail) {
   return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
 }
 
-// The absolute DOS path of a file, its names as the host holds them.
+// The absolute DOS path of a file, its names as its drive holds them.
 bool found_file(HostDos& dos, const std::string& path, std::string& dos_path) {
-  std::string host;
   std::vector<std::string> parts;
   int drive = 0;
-  if (!dos.resolve(path.c_str(), host, &parts, &drive) || !regular_file(host)) return false;
+  if (!dos.find_file(path.c_str(), parts, drive)) return false;
   dos_path = std::string(1, static_cast<char>('A' + drive - 1)) + ":";
   for (const auto& part : parts) dos_path += "\\" + part;
   return true;

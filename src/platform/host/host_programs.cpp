@@ -4,7 +4,8 @@
 // never comes from outside its drive's directory. The child inherits
 // standard input and output and the process environment as dosinst was
 // started with it, and starts in the host directory of the current drive's
-// current directory.
+// current directory. While the disk in the drive is an image, its files are
+// copied into a private directory for the run, which is the disk drive then.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,13 +13,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/host/drive_image.h"
+#include "platform/host/drive_local.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/image_extract.h"
 
 namespace dosinst {
 
@@ -110,12 +115,20 @@ bool find_interpreter(std::string& interpreter) {
   }
 }
 
-// Starts `file` with `args` in `dir` and waits for its end: its exit status
-// (128 + the signal when a signal ended it), or -1 when it could not be
-// started. While the child runs, the keyboard's interrupt and quit signals
+// Whatever a started program did to the drives, their names are read anew
+// once it has ended.
+struct ForgetNamesAfter {
+  HostDos& dos;
+  ~ForgetNamesAfter() { dos.forget_names(); }
+};
+
+// Starts `file` with `args` in `dir` (in the directory `dir_fd` when that is
+// not -1, so that nothing can swap the directory in between) and waits for
+// its end: its exit status (128 + the signal when a signal ended it), or -1
+// when it could not be started. While the child runs, the keyboard's interrupt and quit signals
 // are its own.
 int spawn_and_wait(const std::string& file, const std::vector<std::string>& args, const std::string& dir,
-                   char* const* envp) {
+                   int dir_fd, char* const* envp) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -149,7 +162,8 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
     child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGQUIT, &child_action, nullptr);
     ::close(report[0]);
-    if (::chdir(dir.c_str()) == 0) ::execve(file.c_str(), argv.data(), envp);
+    const int moved = dir_fd >= 0 ? ::fchdir(dir_fd) : ::chdir(dir.c_str());
+    if (moved == 0) ::execve(file.c_str(), argv.data(), envp);
     const int error = errno;
     ssize_t ignored = ::write(report[1], &error, sizeof error);
     (void)ignored;
@@ -176,11 +190,69 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
   return -1;
 }
 
+// Starts `file` in the current directory of the current drive.
+int spawn_in_current_dir(HostDos& dos, const std::string& file, const std::vector<std::string>& args) {
+  const int dir_fd = dos.current_dir_fd();
+  const int status = spawn_and_wait(file, args, dos.current_host_dir(), dir_fd, dos.process_environment());
+  if (dir_fd >= 0) ::close(dir_fd);
+  return status;
+}
+
 }  // namespace
 
+bool HostDos::lend_image_disk(std::string& dir) {
+  dir.clear();
+  DriveSlot& slot = drives_[disk_drive_ - 1];
+  auto* image = dynamic_cast<ImageDrive*>(slot.drive.get());
+  if (image == nullptr) return true;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/dosinst-disk-XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) {
+    std::fprintf(stderr, "dosinst: no private directory for the image's files: %s\n", std::strerror(errno));
+    return false;
+  }
+  dir = templ;
+  std::string error;
+  std::unique_ptr<LocalDrive> folder;
+  if (!extract_volume(image->volume(), dir, error) || (folder = LocalDrive::open(dir, error)) == nullptr) {
+    std::fprintf(stderr, "dosinst: the image's files cannot be copied for the program: %s\n", error.c_str());
+    remove_extracted(dir);
+    dir.clear();
+    return false;
+  }
+  slot.drive = std::move(folder);
+  return true;
+}
+
+void HostDos::return_image_disk(const std::string& dir) {
+  if (dir.empty()) return;
+  drives_[disk_drive_ - 1].drive = disks_[disk_in_drive_].drive;
+  remove_extracted(dir);
+}
+
 int HostDos::start_program(const char* path, const char* const* argv) {
-  console_.flush();
+  console_->flush();
+  const ForgetNamesAfter forget{*this};
   if (int status; start_in_dosbox(argv, false, status)) return status;
+  std::string dir;
+  if (!lend_image_disk(dir)) return -1;
+  const int status = start_on_host(path, argv);
+  return_image_disk(dir);
+  return status;
+}
+
+int HostDos::run_interpreter(const char* const* argv) {
+  console_->flush();
+  const ForgetNamesAfter forget{*this};
+  if (int status; start_in_dosbox(argv, true, status)) return status;
+  std::string dir;
+  if (!lend_image_disk(dir)) return -1;
+  const int status = run_on_host(argv);
+  return_image_disk(dir);
+  return status;
+}
+
+int HostDos::start_on_host(const char* path, const char* const* argv) {
   std::string host;
   if (!find_program(*this, path, host)) return -1;
   std::vector<std::string> args;
@@ -192,12 +264,10 @@ int HostDos::start_program(const char* path, const char* const* argv) {
   }
   args.push_back(host);
   for (const char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(translated(*this, *a));
-  return spawn_and_wait(file, args, current_host_dir(), process_environment());
+  return spawn_in_current_dir(*this, file, args);
 }
 
-int HostDos::run_interpreter(const char* const* argv) {
-  console_.flush();
-  if (int status; start_in_dosbox(argv, true, status)) return status;
+int HostDos::run_on_host(const char* const* argv) {
   std::string interpreter;
   if (!find_interpreter(interpreter)) return -1;
 
@@ -222,7 +292,7 @@ int HostDos::run_interpreter(const char* const* argv) {
     command += ' ';
     command += host_argument(*this, *a, host) ? shell_word(host) : std::string(*a);
   }
-  return spawn_and_wait(interpreter, {interpreter, "-c", command}, current_host_dir(), process_environment());
+  return spawn_in_current_dir(*this, interpreter, {interpreter, "-c", command});
 }
 
 }  // namespace dosinst

@@ -17,12 +17,14 @@ int TextReader::raw() {
 }
 
 int TextReader::get() {
-  if (pending_ != NOTHING_PENDING) {
-    const int c = pending_;
+  int c = pending_;
+  if (c == NOTHING_PENDING) {
+    c = raw();
+  } else {
     pending_ = NOTHING_PENDING;
-    return c;
   }
-  const int c = raw();
+  // A byte read ahead is looked at like any other: the second CR of CR CR LF
+  // is the one before the line end. A CR before the end of the text stays.
   if (c != '\r') return c;
   const int next = raw();
   if (next == '\n') return '\n';

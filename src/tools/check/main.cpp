@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "display/identify.h"
 #include "engine/interpreter.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/host/host_dos.h"
 #include "platform/pc/simulated_pc.h"
@@ -53,6 +54,20 @@ std::string joined(const std::string& dir, const std::string& dos_name) {
   if (dir == ".") return name;
   return dir + (dir.back() == '/' ? "" : "/") + name;
 }
+
+// The checker's machine shows nothing and is answered nothing: no
+// question of a run is ever asked.
+class SilentConsole : public Console {
+ public:
+  void write(const char*, std::size_t) override {}
+  void flush() override {}
+  bool read_line(std::string& line) override {
+    line.clear();
+    return false;
+  }
+  void discard() override {}
+  int read_key() override { return KEY_NONE; }
+};
 
 int unreadable(const std::string& shown) {
   std::printf("%s: error: the script cannot be read\n", shown.c_str());
@@ -102,14 +117,15 @@ int main(int argc, char** argv) {
   } else {
     first_shown = joined(setup.disks_given ? disks[0].dir : ".", START_SCRIPT);
   }
-  auto dos = HostDos::create(options.machine, error);
+  SilentConsole console;
+  auto dos = HostDos::create(options.machine, console, error);
   if (!dos) return usage_error(error);
   std::unique_ptr<HostDos> script_dos;
   Dos* first_dos = dos.get();
   if (!options.operands.empty() && setup.disks_given) {
     HostConfig where;
     where.disks.push_back(HostDisk{false, "", script_dir});
-    script_dos = HostDos::create(where, error);
+    script_dos = HostDos::create(where, console, error);
     if (!script_dos) return usage_error(error);
     first_dos = script_dos.get();
   }
@@ -118,11 +134,24 @@ int main(int argc, char** argv) {
 
   SimulatedPc hardware(*find_video_profile(options.video));
   setup.monitor_row = detect_monitor(hardware);
+  // Each disk's label as the label search finds it, a label read from an
+  // image included.
+  std::vector<std::string> labels;
+  for (const HostDisk& disk : disks) {
+    HostConfig alone;
+    alone.disks.push_back(disk);
+    const auto one = HostDos::create(alone, console, error);
+    LabelRecord record;
+    if (one) {
+      one->label_find_first(record);
+      one->label_find_next(record);
+    }
+    labels.push_back(dos_upper(record.name));
+  }
   setup.shown_name = [&](const std::string& label, const std::string& dos_name) {
     if (!setup.disks_given) return joined(script_dir, dos_name);
-    for (const HostDisk& disk : disks)
-      if (disk.has_label && dos_upper(label_search_form(disk.label)) == dos_upper(label))
-        return joined(disk.dir, dos_name);
+    for (std::size_t i = 0; i < disks.size(); ++i)
+      if (labels[i] == dos_upper(label)) return joined(disks[i].dir, dos_name);
     return dos_name;
   };
 

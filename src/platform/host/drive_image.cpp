@@ -1,0 +1,92 @@
+#include "platform/host/drive_image.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/dos_names.h"
+
+namespace dosinst {
+
+std::unique_ptr<ImageDrive> ImageDrive::open(const std::string& path, std::string& error) {
+  std::unique_ptr<ImageDrive> drive(new ImageDrive());
+  char real[PATH_MAX];
+  drive->path_ = ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+  drive->image_ = ImageFile::open(path, error);
+  if (drive->image_ == nullptr) return nullptr;
+  drive->volume_ = FatVolume::open(*drive->image_, error);
+  if (drive->volume_ == nullptr) return nullptr;
+  return drive;
+}
+
+bool ImageDrive::resolve(const DriveParts& parts, DriveParts& matched) {
+  matched.clear();
+  DriveParts prefix;
+  bool missing = false;
+  for (const auto& component : parts) {
+    prefix.push_back(component);
+    FatEntry entry;
+    if (!missing && volume_->find(prefix, entry)) {
+      matched.push_back(entry.name);
+    } else {
+      missing = true;
+      matched.push_back(dos_cut_name(component));
+    }
+  }
+  return true;
+}
+
+bool ImageDrive::is_dir(const DriveParts& parts) {
+  FatEntry entry;
+  return volume_->find(parts, entry) && entry.is_directory();
+}
+
+int ImageDrive::open(const DriveParts& parts, OpenMode mode) {
+  if (mode != OpenMode::read) return -1;
+  FatEntry entry;
+  if (!volume_->find(parts, entry) || entry.is_directory()) return -1;
+  std::size_t slot = 0;
+  while (slot < files_.size() && files_[slot].is_open()) ++slot;
+  if (slot == files_.size()) files_.emplace_back();
+  files_[slot] = FatFile(*volume_, entry);
+  return static_cast<int>(slot);
+}
+
+FatFile* ImageDrive::file_of(int file) {
+  if (file < 0 || static_cast<std::size_t>(file) >= files_.size()) return nullptr;
+  FatFile& open = files_[static_cast<std::size_t>(file)];
+  return open.is_open() ? &open : nullptr;
+}
+
+long ImageDrive::read(int file, void* buffer, std::size_t count) {
+  FatFile* open = file_of(file);
+  return open == nullptr ? -1 : open->read(buffer, count);
+}
+
+bool ImageDrive::close(int file) {
+  FatFile* open = file_of(file);
+  if (open == nullptr) return false;
+  *open = FatFile();
+  return true;
+}
+
+bool ImageDrive::identity(int file, FileIdentity& out) {
+  FatFile* open = file_of(file);
+  if (open == nullptr) return false;
+  out = FileIdentity{1, reinterpret_cast<std::uintptr_t>(volume_.get()), 0, open->entry_offset()};
+  return true;
+}
+
+bool ImageDrive::free_space(std::uint64_t& bytes) {
+  const FatGeometry& geometry = volume_->geometry();
+  std::uint64_t free_clusters = 0;
+  for (std::uint32_t cluster = 2; cluster <= geometry.cluster_count + 1; ++cluster) {
+    std::uint32_t value = 0;
+    if (!volume_->fat_entry(cluster, value)) return false;
+    if (value == 0) ++free_clusters;
+  }
+  bytes = free_clusters * geometry.bytes_per_cluster;
+  return true;
+}
+
+}  // namespace dosinst

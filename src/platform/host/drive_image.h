@@ -1,0 +1,52 @@
+// A drive that is a disk image: a FAT12 or FAT16 volume read in-process from
+// an image file opened read-only. Every write, create and delete fails as on
+// a write-protected disk.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fat/fat_file.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/host/drive.h"
+#include "platform/host/image_file.h"
+
+namespace dosinst {
+
+class ImageDrive : public Drive {
+ public:
+  // Null, with `error` saying why, when `path` holds no FAT12 or FAT16 volume.
+  static std::unique_ptr<ImageDrive> open(const std::string& path, std::string& error);
+
+  bool resolve(const DriveParts& parts, DriveParts& matched) override;
+  bool is_dir(const DriveParts& parts) override;
+
+  int open(const DriveParts& parts, OpenMode mode) override;
+  long read(int file, void* buffer, std::size_t count) override;
+  long write(int, const void*, std::size_t) override { return 0; }
+  bool truncate(int) override { return false; }
+  bool close(int file) override;
+  bool identity(int file, FileIdentity& out) override;
+
+  bool remove(const DriveParts&) override { return false; }
+  bool make_dir(const DriveParts&) override { return false; }
+  bool free_space(std::uint64_t& bytes) override;
+
+  bool host_path(const DriveParts&, std::string&) override { return false; }
+  std::string host_root() const override { return path_; }
+  std::vector<std::string> labels() override { return volume_->labels(); }
+
+  FatVolume& volume() { return *volume_; }
+
+ private:
+  ImageDrive() = default;
+  FatFile* file_of(int file);
+
+  std::string path_;  // the image file, absolute
+  std::unique_ptr<ImageFile> image_;
+  std::unique_ptr<FatVolume> volume_;
+  std::vector<FatFile> files_;  // a closed slot holds a file that is not open
+};
+
+}  // namespace dosinst

@@ -1,0 +1,2 @@
+. "$CASE/../lib.sh"
+sums_unchanged

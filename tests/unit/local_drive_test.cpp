@@ -1,0 +1,153 @@
+// The host folder drive on a real temporary folder: its index of names
+// against changes of its own and of others, and the links it follows.
+#include "platform/host/drive_local.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace dosinst {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocalDriveTest : ::testing::Test {
+  fs::path root;
+  std::unique_ptr<LocalDrive> drive;
+
+  void SetUp() override {
+    char name[] = "/tmp/dosinst-local-drive-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    root = name;
+  }
+  void TearDown() override {
+    drive.reset();
+    fs::remove_all(root);
+  }
+  void open_drive() {
+    std::string error;
+    drive = LocalDrive::open(root.string(), error);
+    ASSERT_NE(drive, nullptr) << error;
+  }
+  void make_file(const std::string& name, const std::string& text = "x") {
+    std::ofstream(root / name) << text;
+  }
+  // The entry a one-component path matches; "-" when the path would leave
+  // the drive.
+  std::string match(const DriveParts& parts) {
+    DriveParts matched;
+    if (!drive->resolve(parts, matched)) return "-";
+    std::string joined;
+    for (const auto& m : matched) joined += (joined.empty() ? "" : "/") + m;
+    return joined;
+  }
+  std::string read(const DriveParts& parts) {
+    const int file = drive->open(parts, OpenMode::read);
+    if (file < 0) return "-";
+    char buffer[64];
+    const long n = drive->read(file, buffer, sizeof buffer);
+    drive->close(file);
+    return std::string(buffer, static_cast<std::size_t>(n < 0 ? 0 : n));
+  }
+  // Lets the file system's clock move on, so that a change made after this
+  // gives the directory another change time than one made before.
+  static void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+};
+
+TEST_F(LocalDriveTest, NamesFollowTheInstallersOwnChanges) {
+  make_file("Case.txt");
+  make_file("case.txt");
+  open_drive();
+  EXPECT_EQ(match({"CASE.TXT"}), "Case.txt");  // first in byte order
+  EXPECT_EQ(match({"case.txt"}), "case.txt");  // the written spelling
+  ASSERT_TRUE(drive->remove({"Case.txt"}));
+  EXPECT_EQ(match({"CASE.TXT"}), "case.txt");
+  ASSERT_TRUE(drive->remove({"CASE.TXT"}));
+  EXPECT_EQ(match({"Case.TXT"}), "Case.TXT");  // missing: as written
+
+  const int file = drive->open({"New.Txt"}, OpenMode::write_create);
+  ASSERT_GE(file, 0);
+  drive->close(file);
+  EXPECT_EQ(match({"NEW.TXT"}), "New.Txt");
+  ASSERT_TRUE(drive->make_dir({"LongDirectoryName"}));
+  EXPECT_EQ(match({"longdire", "NEW.TXT"}), "LongDire/NEW.TXT");
+  EXPECT_TRUE(drive->is_dir({"LONGDIRECTORYNAME"}));
+  ASSERT_TRUE(drive->remove({"new.txt"}));
+  EXPECT_EQ(match({"NEW.TXT"}), "NEW.TXT");
+  EXPECT_FALSE(fs::exists(root / "New.Txt"));
+}
+
+TEST_F(LocalDriveTest, NamesMadeByOthersAreFound) {
+  fs::create_directory(root / "sub");
+  open_drive();
+  EXPECT_EQ(match({"SUB", "OTHER.TXT"}), "sub/OTHER.TXT");
+  // A change by another process moves the directory's change time.
+  next_tick();
+  make_file("sub/other.txt", "theirs");
+  EXPECT_EQ(match({"SUB", "OTHER.TXT"}), "sub/other.txt");
+  EXPECT_EQ(read({"SUB", "OTHER.TXT"}), "theirs");
+  fs::remove(root / "sub/other.txt");
+  EXPECT_EQ(read({"SUB", "OTHER.TXT"}), "-");
+
+  // Right after a change of our own, in the same tick of the clock, a
+  // started program's change is only seen because its end drops the index.
+  const int file = drive->open({"SUB", "MINE.TXT"}, OpenMode::write_create);
+  ASSERT_GE(file, 0);
+  drive->close(file);
+  EXPECT_EQ(match({"SUB", "PROGRAM.TXT"}), "sub/PROGRAM.TXT");
+  make_file("sub/program.txt", "started");
+  drive->forget_names();
+  EXPECT_EQ(read({"SUB", "PROGRAM.TXT"}), "started");
+}
+
+TEST_F(LocalDriveTest, LinksLeadOnlyToPlacesInsideTheDrive) {
+  fs::create_directory(root / "sub");
+  make_file("sub/f.txt", "inside");
+  fs::create_symlink(root / "sub" / "f.txt", root / "absin");
+  fs::create_symlink("/etc/hostname", root / "absout");
+  fs::create_symlink(root.string() + "/../" + root.filename().string() + "/sub/f.txt", root / "absdotdot");
+  fs::create_symlink("sub/../sub/./f.txt", root / "rel");
+  fs::create_symlink("..", root / "sub" / "up");
+  fs::create_symlink("../..", root / "sub" / "upup");
+  fs::create_symlink("loop", root / "loop");
+  fs::create_symlink("chain1", root / "chain0");
+  for (int i = 1; i < 45; ++i)
+    fs::create_symlink("chain" + std::to_string(i + 1), root / ("chain" + std::to_string(i)));
+  make_file("chain45", "far");
+  fs::create_symlink("missing.txt", root / "dangling");
+  open_drive();
+  struct Row {
+    DriveParts parts;
+    std::string read;
+  };
+  const Row rows[] = {
+      {{"ABSIN"}, "inside"},
+      {{"ABSOUT"}, "-"},
+      {{"ABSDOTDOT"}, "-"},  // the text of an absolute target leaves the root
+      {{"REL"}, "inside"},
+      {{"SUB", "UP", "SUB", "F.TXT"}, "inside"},
+      {{"SUB", "UPUP", "ETC", "HOSTNAME"}, "-"},
+      {{"LOOP"}, "-"},
+      {{"CHAIN0"}, "-"},  // more links than a path may follow
+      {{"CHAIN10"}, "far"},
+      {{"DANGLING"}, "-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.parts.back());
+    EXPECT_EQ(read(row.parts), row.read);
+  }
+  EXPECT_EQ(match({"SUB", "UPUP", "X"}), "-");
+  EXPECT_FALSE(drive->make_dir({"SUB", "UPUP", "X"}));
+  EXPECT_LT(drive->open({"DANGLING"}, OpenMode::write_create), 0);
+  EXPECT_FALSE(fs::exists(root / "missing.txt"));
+  EXPECT_TRUE(drive->is_dir({"SUB", "UP"}));
+  EXPECT_LT(drive->open({"SUB", "UP"}, OpenMode::read), 0);  // a directory is no file
+  EXPECT_FALSE(drive->remove({"SUB"}));
+}
+
+}  // namespace
+}  // namespace dosinst
