@@ -268,10 +268,11 @@ void check_continue(CheckState& s, const char* parameters) {
   if (!parsed.ok()) return refused(s, "CONTINUE", parsed.refusal);
   const ContinueFields& f = parsed.fields;
   s.replaced_at = s.line;
-  if (s.setup.disks_given && !select_disk(s, f.label)) return;
-  if (!s.setup.disks_given) select_disk(s, f.label);
-  if (s.setup.disks_given && !on_disk(s, f.script_name))
-    return need_file(s, "CONTINUE", f.label, f.script_name);
+  // Without the disks there is one folder, and the next script is read
+  // from it whatever the label.
+  const bool on_its_disk = select_disk(s, f.label);
+  if (s.setup.disks_given && !on_its_disk) return;
+  if (on_its_disk && !on_disk(s, f.script_name)) return need_file(s, "CONTINUE", f.label, f.script_name);
   s.next = std::make_pair(f.label, f.script_name);
 }
 
