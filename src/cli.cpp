@@ -27,13 +27,34 @@ const char* const USAGE_TEXT =
     "      --programs MODE      where EXECUTE and RUN start programs: auto (DOS\n"
     "                           programs in DOSBox, the rest on the host; the\n"
     "                           default), host or dosbox\n"
+    "      --answers FILE       answers to the installation's questions, KEY=VALUE\n"
+    "                           lines; the keyboard answers the others\n"
+    "      --unattended         no keyboard: a question without an answer meets\n"
+    "                           the end of input\n"
+    "      --log FILE           a record of what the installation does, one JSON\n"
+    "                           object a line; the files it replaces, appends to\n"
+    "                           or deletes are kept in FILE.d/\n"
+    "      --undo FILE          takes back the installation recorded in FILE\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
     "ARG: the first is the base of the \"@\" defaults of SET and SET_PATH.\n"
-    "Example: dosinst -d C:=$HOME/dos/c -k disk1.img -k disk2.img -- 'C:\\APP'\n"
+    "\n"
+    "Examples:\n"
+    "  dosinst -d C:=$HOME/dos/c -k disk1.img -k disk2.img -- 'C:\\APP'\n"
+    "      installs a set kept as floppy images, their labels read from them\n"
+    "  dosinst -d C:=c -k DISK1=d1 --answers app.answers -- C:\n"
+    "      with app.answers holding lines such as APP=C:\\APP, create=yes,\n"
+    "      ibm=yes, monitor=1, disks=auto\n"
+    "  dosinst -d C:=c -k DISK1=d1 --answers app.answers --unattended -- C:\n"
+    "      the same with no keyboard: an unanswered question meets the end of input\n"
+    "  dosinst -d C:=c -k DISK1=d1 --log app.log -- C:\n"
+    "      records the installation in app.log, keeping changed files in app.log.d/\n"
+    "  dosinst --undo app.log\n"
+    "      takes that installation back\n"
+    "\n"
     "Exit status: 0 complete, 1 ended by the user or a failed driver copy,\n"
     "2 installation stopped or a proposal not written, 64 bad command line.\n";
 
@@ -154,6 +175,35 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         return false;
       }
       out.machine.host_env = true;
+    } else if (name == "--answers") {
+      if (!take_value()) return false;
+      if (!out.answers_file.empty()) {
+        error = "option '--answers' given twice";
+        return false;
+      }
+      if (value.empty()) {
+        error = "option '--answers' needs a file";
+        return false;
+      }
+      out.answers_file = value;
+    } else if (name == "--unattended") {
+      if (has_value) {
+        error = "option '" + name + "' takes no value";
+        return false;
+      }
+      out.unattended = true;
+    } else if (name == "--log" || name == "--undo") {
+      if (!take_value()) return false;
+      std::string& file = name == "--log" ? out.log_file : out.undo_file;
+      if (!file.empty()) {
+        error = "option '" + name + "' given twice";
+        return false;
+      }
+      if (value.empty()) {
+        error = "option '" + name + "' needs a file";
+        return false;
+      }
+      file = value;
     } else if (name == "--programs") {
       if (!take_value()) return false;
       if (!parse_programs_mode(value, out.machine.dosbox.mode)) {
@@ -174,6 +224,10 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
       error = "unknown option '" + arg + "'";
       return false;
     }
+  }
+  if (!out.undo_file.empty() && !out.log_file.empty()) {
+    error = "options '--undo' and '--log' exclude each other";
+    return false;
   }
   out.machine.dosbox.machine = dosbox_machine_for(out.video);
   for (const auto& [letter, dir] : out.machine.drives)

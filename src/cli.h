@@ -14,6 +14,10 @@ struct CommandLine {
   HostConfig machine;
   std::string video = "vga";
   std::vector<std::string> operands;
+  std::string answers_file;  // --answers
+  bool unattended = false;   // --unattended: no keyboard
+  std::string log_file;      // --log
+  std::string undo_file;     // --undo: the log of the installation to take back
   bool help = false;
   bool version = false;
   bool video_list = false;

@@ -1,4 +1,6 @@
 // dosinst: carries out a DOS installation script on the host.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,9 +8,15 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
+#include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/log_events.h"
+#include "platform/host/logging_dos.h"
+#include "platform/host/progress_dos.h"
+#include "platform/host/run_log.h"
+#include "platform/host/undo.h"
 #include "platform/pc/simulated_pc.h"
 #include "version.h"
 
@@ -48,18 +56,45 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return stdio_status();
   }
-  HostConsole console;
+  if (!options.undo_file.empty()) {
+    const int undone = undo_installation(options.undo_file);
+    const int written = stdio_status();
+    return written != 0 ? written : undone;
+  }
+  Answers answers;
+  if (!options.answers_file.empty() && !load_answers(options.answers_file, answers, error)) {
+    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  HostConsole host_console;
+  AnswersConsole console(host_console, answers, !options.unattended);
   auto dos = HostDos::create(options.machine, console, error);
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
+  RunLog log;
+  if (!options.log_file.empty()) {
+    if (!log.create(options.log_file, error)) {
+      std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+    log.write(start_event(argc, argv, options.machine));
+  }
+  LoggingDos logging(*dos, log);
+  Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
+  ProgressDos progress(recorded, *dos, console);
+  Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
   if (options.operands.empty()) {
     LineTable script;
-    if (load_script(*dos, START_SCRIPT, script) && uses_at_defaults(script))
+    if (load_script(machine, START_SCRIPT, script) && uses_at_defaults(script))
       std::fputs(AT_DEFAULTS_HINT, stderr);
   }
   SimulatedPc hardware(*find_video_profile(options.video));
-  RunState run(*dos, hardware, options.operands.empty() ? std::string() : options.operands[0]);
-  return console.finish(run_installation(run));
+  RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
+  const int status = host_console.finish(run_installation(run));
+  console.report_unused();
+  log.write(end_event(status));
+  return status;
 }

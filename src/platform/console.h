@@ -22,6 +22,7 @@ enum class QuestionKind {
 struct Question {
   QuestionKind kind = QuestionKind::path;
   std::string subject;
+  bool again = false;  // a path question asked again after its answer was refused
 };
 
 class Console {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console.h"
+
 namespace dosinst {
 
 // Key codes of read_key beyond the plain bytes 0..255.
@@ -74,6 +76,9 @@ class Dos {
   virtual void discard_input() = 0;
   // One key without echo: 0..255, KEY_EXTENDED, or KEY_NONE at the end of input.
   virtual int read_key() = 0;
+  // The next read of the console answers `question`; a console that answers
+  // questions by itself needs to know which one is asked.
+  virtual void expect(const Question& question) { (void)question; }
 
   // Environment.
   virtual bool get_env(const char* name, std::string& value) = 0;
@@ -85,6 +90,10 @@ class Dos {
   // Hands the command line made of `argv` joined by blanks to the command
   // interpreter.
   virtual int run_interpreter(const char* const* argv) = 0;
+
+  // The file `path` now holds a start-up file proposal, for the record of
+  // the run.
+  virtual void proposal_written(const char* path) { (void)path; }
 };
 
 }  // namespace dosinst

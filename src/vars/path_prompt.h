@@ -9,12 +9,12 @@
 
 namespace dosinst {
 
-// Asks with `prompt` (its "%s" shows `default_path`) until an answer is
+// Asks for the directory of the row `name` with `prompt` (its "%s" shows `default_path`) until an answer is
 // accepted, and leaves it in `destination` (at most VAR_PATH_MAX
 // characters). Stops the installation when the input has ended on a refused
 // answer.
-Outcome prompt_path(Dos& dos, std::string& destination, const char* prompt, const std::string& default_path,
-                    long line);
+Outcome prompt_path(Dos& dos, std::string& destination, const std::string& name, const char* prompt,
+                    const std::string& default_path, long line);
 
 // What the directory question makes of an answer's form, before any
 // directory is looked at.

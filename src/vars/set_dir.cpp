@@ -78,7 +78,7 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
       }
     }
     if (default_path.size() > DEFAULT_MAX) return bad_parameters(dos, line);
-    if (prompt_path(dos, row.path, prompt, default_path, line) == Outcome::stop) return Outcome::stop;
+    if (prompt_path(dos, row.path, row.name, prompt, default_path, line) == Outcome::stop) return Outcome::stop;
   }
   // The new row is the current target, and the install directory when it is the first.
   vars.rows.push_back(row);

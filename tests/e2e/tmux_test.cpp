@@ -1,5 +1,6 @@
 // dosinst in a real terminal: tmux runs a shell, the test types at it with
 // send-keys and reads the screen with capture-pane.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,64 @@ TEST_F(TmuxTest, CtrlCAtAKeyPromptEndsTheProgram) {
   keys("C-c");
   ASSERT_TRUE(wait_for("EXIT=130")) << screen();
   expect_sane_terminal();
+}
+
+// A copy of 200 MiB, held still for a moment once it has begun so that it
+// runs longer than the half second after which its progress shows. `pipe`
+// puts `| tee out.txt` after dosinst, so that its output is not a terminal.
+class ProgressTest : public TmuxTest {
+ protected:
+  static constexpr std::uintmax_t SIZE = 200u << 20;
+  void start_big_copy(bool pipe) {
+    script("SET 0 APP C:\\APP Where? \nCOPY DISK1 BIG.DAT\n");
+    std::ofstream(dir_ / "answers.txt") << "APP=\ncreate=yes\n";
+    std::ofstream(dir_ / "disk" / "BIG.DAT").close();
+    fs::resize_file(dir_ / "disk" / "BIG.DAT", SIZE);
+    std::ofstream(dir_ / "run.sh") << "cd " << dir_.string() << "\nsh -c 'echo $$ > pid; exec " DOSINST_BINARY
+                                   << " -d C:=c -k DISK1=disk --answers answers.txt --unattended'"
+                                   << (pipe ? " | tee out.txt" : "") << "\necho EXIT=$?\n";
+    type_line("sh " + (dir_ / "run.sh").string());
+    const fs::path copy = dir_ / "c" / "APP" / "BIG.DAT";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    while (!fs::exists(dir_ / "pid") || fs::file_size(copy, ec) == 0 || ec) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << screen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pid_ = std::atoi(output_of("cat " + (dir_ / "pid").string()).c_str());
+    ASSERT_GT(pid_, 0);
+    ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // On again for a moment: the next read shows the progress.
+    ASSERT_EQ(kill(pid_, SIGCONT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+    ASSERT_LT(fs::file_size(copy), SIZE) << "the copy ended too soon to be watched";
+  }
+  void finish() {
+    ASSERT_EQ(kill(pid_, SIGCONT), 0);
+    ASSERT_TRUE(wait_for("EXIT=0")) << screen();
+    EXPECT_EQ(line_starting("Copy BIG.DAT"), "Copy BIG.DAT -> C:\\APP\\BIG.DAT ... complete");
+    EXPECT_EQ(screen().find('%'), std::string::npos) << screen();
+    EXPECT_EQ(fs::file_size(dir_ / "c" / "APP" / "BIG.DAT"), SIZE);
+  }
+  int pid_ = 0;
+};
+
+TEST_F(ProgressTest, ALongCopyShowsItsPercentageAndErasesItBeforeComplete) {
+  start_big_copy(false);
+  ASSERT_TRUE(wait_for("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... ")) << screen();
+  const std::string line = line_starting("Copy BIG.DAT");
+  EXPECT_TRUE(line.size() > 36 && line.back() == '%') << line;
+  finish();
+}
+
+TEST_F(ProgressTest, OutputThatIsNotATerminalNeverShowsIt) {
+  start_big_copy(true);
+  finish();
+  const std::string out = output_of("cat " + (dir_ / "out.txt").string());
+  EXPECT_NE(out.find("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... complete\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find_first_of("%\b"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(PromptPath, DiscardsBeforeEveryAnswerAndStopsAtTheEndOfInput) {
   Machine m;
   std::string destination = "stale";
   m.dos.input = "A:\\X\nC:\\NOPE";
-  EXPECT_EQ(prompt_path(m.dos, destination, "?", "Q:\\", 9), Outcome::stop);
+  EXPECT_EQ(prompt_path(m.dos, destination, "V", "?", "Q:\\", 9), Outcome::stop);
   EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <A:\\X>\n\n\n?\n    Directory <C:\\NOPE> does not exist, create? (Y/N)  > N\n"
                           "\n    Invalid path <C:\\NOPE>\n\n\n    Line 9 : end of input\n");
   EXPECT_EQ(m.dos.discards, 3);

@@ -201,19 +201,23 @@ bool HostDos::label_find_next(LabelRecord& record) {
   return true;
 }
 
-void HostDos::change_disk(const char* wanted) {
+int HostDos::find_disk(const char* wanted) {
   const std::string want = dos_upper(wanted);
-  for (std::size_t i = 0; i < disks_.size(); ++i) {
-    bool found = false;
+  for (std::size_t i = 0; i < disks_.size(); ++i)
     for (const auto& label : disk_labels(disks_[i].has_label, disks_[i].label, *disks_[i].drive))
-      if (dos_upper(label) == want) found = true;
-    if (!found) continue;
-    disk_in_drive_ = i;
-    DriveSlot& slot = drives_[disk_drive_ - 1];
-    slot.drive = disks_[i].drive;
-    slot.cwd.clear();
-    return;
-  }
+      if (dos_upper(label) == want) return static_cast<int>(i);
+  return -1;
+}
+
+bool HostDos::has_disk(const char* wanted) { return find_disk(wanted) >= 0; }
+
+void HostDos::change_disk(const char* wanted) {
+  const int found = find_disk(wanted);
+  if (found < 0) return;
+  disk_in_drive_ = static_cast<std::size_t>(found);
+  DriveSlot& slot = drives_[disk_drive_ - 1];
+  slot.drive = disks_[disk_in_drive_].drive;
+  slot.cwd.clear();
 }
 
 HostDos::OpenFile* HostDos::open_file_of(int handle) {
@@ -283,6 +287,8 @@ bool HostDos::read_line(std::string& line) { return console_->read_line(line); }
 void HostDos::discard_input() { console_->discard(); }
 
 int HostDos::read_key() { return console_->read_key(); }
+
+void HostDos::expect(const Question& question) { console_->expect(question); }
 
 bool HostDos::get_env(const char* name, std::string& value) {
   const std::string* found = env_find(environment_, name);

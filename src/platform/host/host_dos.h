@@ -11,7 +11,6 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
-#include "platform/console.h"
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
@@ -64,6 +63,7 @@ class HostDos : public Dos {
   bool read_line(std::string& line) override;
   void discard_input() override;
   int read_key() override;
+  void expect(const Question& question) override;
 
   bool get_env(const char* name, std::string& value) override;
   void set_env(const char* name, const std::string& value) override;
@@ -81,6 +81,10 @@ class HostDos : public Dos {
   // a host folder or in an image; `parts` receives its components as the
   // drive holds them, `drive_out` its drive number.
   bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
+  // Whether the last program started ran in DOSBox rather than on the host.
+  bool last_start_in_dosbox() const { return last_start_in_dosbox_; }
+  // Whether a disk of the set carries the label `wanted` (in search form).
+  bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
   std::string current_host_dir();
   // A descriptor of that directory (the caller closes it); -1 when the
@@ -129,6 +133,7 @@ class HostDos : public Dos {
     int file = -1;
   };
   OpenFile* open_file_of(int handle);
+  int find_disk(const char* wanted);  // the index of the disk labelled `wanted`, or -1
   DriveSlot drives_[26];
   std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
@@ -137,6 +142,7 @@ class HostDos : public Dos {
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
   Console* console_ = nullptr;
+  bool last_start_in_dosbox_ = false;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;

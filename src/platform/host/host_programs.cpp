@@ -233,7 +233,9 @@ void HostDos::return_image_disk(const std::string& dir) {
 int HostDos::start_program(const char* path, const char* const* argv) {
   console_->flush();
   const ForgetNamesAfter forget{*this};
+  last_start_in_dosbox_ = true;
   if (int status; start_in_dosbox(argv, false, status)) return status;
+  last_start_in_dosbox_ = false;
   std::string dir;
   if (!lend_image_disk(dir)) return -1;
   const int status = start_on_host(path, argv);
@@ -244,7 +246,9 @@ int HostDos::start_program(const char* path, const char* const* argv) {
 int HostDos::run_interpreter(const char* const* argv) {
   console_->flush();
   const ForgetNamesAfter forget{*this};
+  last_start_in_dosbox_ = true;
   if (int status; start_in_dosbox(argv, true, status)) return status;
+  last_start_in_dosbox_ = false;
   std::string dir;
   if (!lend_image_disk(dir)) return -1;
   const int status = run_on_host(argv);

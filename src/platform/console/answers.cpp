@@ -1,0 +1,106 @@
+#include "platform/console/answers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos_path.h"
+
+namespace dosinst {
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+bool is_monitor_key(const std::string& value) {
+  if (value == "other" || value == "exit") return true;
+  return value.size() == 1 && ((value[0] >= '0' && value[0] <= '9') || (value[0] >= 'a' && value[0] <= 'c'));
+}
+
+// The fault of a reserved key's value, or empty when the value is one it takes.
+std::string reserved_fault(const std::string& key, const std::string& value) {
+  if (key == ANSWER_CREATE || key == ANSWER_IBM)
+    return value == "yes" || value == "no" ? "" : "expected yes or no";
+  if (key == ANSWER_MONITOR)
+    return is_monitor_key(value) ? "" : "expected a menu key 0-9, a-c, other or exit";
+  if (key == ANSWER_DISKS) return value == "auto" ? "" : "expected auto";
+  return "";
+}
+
+bool is_reserved(const std::string& key) {
+  return key == ANSWER_CREATE || key == ANSWER_IBM || key == ANSWER_MONITOR || key == ANSWER_DISKS;
+}
+
+}  // namespace
+
+Answer* Answers::find(const char* key) {
+  for (Answer& answer : entries)
+    if (answer.key == key) return &answer;
+  return nullptr;
+}
+
+bool parse_answers(const std::string& file, const std::string& text, Answers& out, std::string& error) {
+  out.file = file;
+  out.entries.clear();
+  std::istringstream lines(text);
+  std::string raw;
+  long number = 0;
+  while (std::getline(lines, raw)) {
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == '#') continue;
+    auto fail = [&](const std::string& fault) {
+      error = file + ":" + std::to_string(number) + ": " + fault;
+      return false;
+    };
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return fail("expected KEY=VALUE");
+    Answer answer;
+    answer.key = dos_upper(trimmed(line.substr(0, eq)));
+    answer.value = line.substr(eq + 1);
+    answer.line = number;
+    if (answer.key.empty() || answer.key.find_first_of(" \t") != std::string::npos)
+      return fail("expected KEY=VALUE");
+    if (is_reserved(answer.key)) {
+      answer.value = lower(trimmed(answer.value));
+      const std::string fault = reserved_fault(answer.key, answer.value);
+      if (!fault.empty()) return fail(lower(answer.key) + ": " + fault);
+    }
+    if (const Answer* earlier = out.find(answer.key.c_str()))
+      return fail("key '" + answer.key + "' given again (first on line " + std::to_string(earlier->line) +
+                  ")");
+    out.entries.push_back(answer);
+  }
+  return true;
+}
+
+bool load_answers(const std::string& path, Answers& out, std::string& error) {
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
+    error = "cannot read answers file '" + path + "'";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read answers file '" + path + "'";
+    return false;
+  }
+  return parse_answers(path, text.str(), out, error);
+}
+
+}  // namespace dosinst

@@ -1,0 +1,38 @@
+// An answers file: the replies to the installation's questions, as
+// KEY=VALUE lines, for runs that nobody watches.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dosinst {
+
+struct Answer {
+  std::string key;    // upper-cased
+  std::string value;  // as written; for the reserved keys lower-cased
+  long line = 0;
+  bool used = false;  // some question of the run took it
+};
+
+// The reserved keys; any other key is the name of a SET or SET_PATH row.
+constexpr const char* ANSWER_CREATE = "CREATE";    // yes | no
+constexpr const char* ANSWER_IBM = "IBM";          // yes | no
+constexpr const char* ANSWER_MONITOR = "MONITOR";  // a menu key 0..9, a..c, other | exit
+constexpr const char* ANSWER_DISKS = "DISKS";      // auto
+
+struct Answers {
+  std::string file;  // the file's name as given, for messages
+  std::vector<Answer> entries;
+
+  Answer* find(const char* key);
+};
+
+// Parses `text`, the content of `file`. False, with `error` naming
+// FILE:LINE and the fault, for a malformed line.
+bool parse_answers(const std::string& file, const std::string& text, Answers& out, std::string& error);
+
+// Reads and parses the file `path`; false with `error` set when it cannot be
+// read or a line is malformed.
+bool load_answers(const std::string& path, Answers& out, std::string& error);
+
+}  // namespace dosinst

@@ -1,0 +1,49 @@
+// A console that answers the questions named in an answers file by itself
+// and hands every other read to the keyboard, or, in a run without one,
+// reports the end of input.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/console/answers.h"
+
+namespace dosinst {
+
+class AnswersConsole : public Console {
+ public:
+  // `keyboard` false: no read reaches `host`, every unanswered one meets
+  // the end of input. `host` and `answers` must outlive the console.
+  AnswersConsole(Console& host, Answers& answers, bool keyboard);
+  // How to tell whether the disk with a label is in the set; without it, none is.
+  void set_disk_finder(std::function<bool(const std::string& label)> finder) {
+    disk_finder_ = std::move(finder);
+  }
+
+  void write(const char* data, std::size_t count) override;
+  void flush() override;
+  bool read_line(std::string& line) override;
+  void discard() override;
+  int read_key() override;
+  void expect(const Question& question) override;
+
+  // Prints on standard error, one line each, the keys no question took.
+  void report_unused();
+
+ private:
+  // The file's answer to the question expected, marked used; null when it has none.
+  const Answer* answer_for_expected();
+  Console& host_;
+  Answers& answers_;
+  std::function<bool(const std::string&)> disk_finder_;
+  bool keyboard_;
+  bool expecting_ = false;
+  Question expected_;
+  // The label of the disk put in at the last question: asked for again at
+  // once, it was not the disk wanted after all.
+  std::string inserted_;
+};
+
+}  // namespace dosinst

@@ -1,0 +1,36 @@
+#include "platform/host/log_events.h"
+
+#include <string>
+#include <vector>
+
+namespace dosinst {
+
+JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine) {
+  std::vector<std::string> options(argv + 1, argv + argc);
+  std::string drives = "[";
+  for (const auto& [letter, dir] : machine.drives) {
+    if (drives.size() > 1) drives += ',';
+    drives += JsonObject().text("drive", std::string(1, letter) + ":").text("dir", dir).str();
+  }
+  std::string disks = "[";
+  for (const HostDisk& disk : machine.disks) {
+    if (disks.size() > 1) disks += ',';
+    JsonObject entry;
+    if (disk.has_label) entry.text("label", disk.label);
+    else entry.raw("label", "null");
+    disks += entry.text("dir", disk.dir).str();
+  }
+  return JsonObject()
+      .text("event", "start")
+      .text("version", DOSINST_VERSION)
+      .texts("options", options)
+      .raw("drives", drives + "]")
+      .raw("disks", disks + "]");
+}
+
+JsonObject end_event(int status) {
+  const char* outcome = status == 0 ? "complete" : status == 1 ? "ended" : status == 2 ? "stopped" : "failed";
+  return JsonObject().text("event", "end").text("outcome", outcome).number("status", status);
+}
+
+}  // namespace dosinst

@@ -1,0 +1,14 @@
+// The first and the last line of a run log.
+#pragma once
+
+#include "platform/host/host_dos.h"
+#include "platform/log/json.h"
+
+namespace dosinst {
+
+// The version, the command line and the machine: drives and disks with their labels.
+JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine);
+// How the run ended, from its exit status.
+JsonObject end_event(int status);
+
+}  // namespace dosinst

@@ -1,0 +1,106 @@
+#include "platform/host/logging_dos.h"
+
+#include <vector>
+
+#include "platform/host/host_files.h"
+
+namespace dosinst {
+
+std::string LoggingDos::host_path(const char* dos_path) {
+  std::string host;
+  if (!machine_.resolve(dos_path, host)) host.clear();
+  return host;
+}
+
+bool LoggingDos::keep(const std::string& host, std::string& kept) {
+  kept = std::to_string(++kept_count_);
+  return copy_host_file(host, log_.kept_dir() + "/" + kept);
+}
+
+bool LoggingDos::make_dir(const char* path) {
+  if (!machine_.make_dir(path)) return false;
+  log_.write(JsonObject().text("event", "directory_created").text("dos", path).text("host", host_path(path)));
+  return true;
+}
+
+int LoggingDos::open_file(const char* path, OpenMode mode) {
+  if (mode == OpenMode::read) return machine_.open_file(path, mode);
+  Written w;
+  w.dos = path;
+  w.append = mode == OpenMode::write_append;
+  const std::string before = host_path(path);
+  w.existed = !before.empty() && host_file_exists(before);
+  std::string kept;
+  // A file that cannot be kept is not touched: the open fails.
+  if (w.existed && !keep(before, kept)) return -1;
+  const int handle = machine_.open_file(path, mode);
+  if (handle < 0) return handle;
+  w.host = host_path(path);
+  JsonObject event;
+  event.text("event", "file_opened").text("dos", w.dos).text("host", w.host);
+  event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
+  if (w.existed) event.text("kept", kept);
+  log_.write(event);
+  written_[handle] = w;
+  return handle;
+}
+
+bool LoggingDos::close_file(int handle) {
+  const bool closed = machine_.close_file(handle);
+  const auto it = written_.find(handle);
+  if (it == written_.end()) return closed;
+  const Written w = it->second;
+  written_.erase(it);
+  const char* what = w.append ? "file_appended" : w.existed ? "file_replaced" : "file_created";
+  JsonObject event;
+  event.text("event", what).text("dos", w.dos).text("host", w.host);
+  std::string hex;
+  std::uint64_t bytes = 0;
+  if (hash_host_file(w.host, hex, bytes))
+    event.number("bytes", static_cast<std::int64_t>(bytes)).text("sha256", hex);
+  log_.write(event);
+  return closed;
+}
+
+bool LoggingDos::delete_file(const char* path) {
+  const std::string host = host_path(path);
+  std::string kept;
+  const bool existed = !host.empty() && host_file_exists(host);
+  if (existed && !keep(host, kept)) return false;
+  if (!machine_.delete_file(path)) return false;
+  JsonObject event;
+  event.text("event", "file_deleted").text("dos", path).text("host", host);
+  if (existed) event.text("kept", kept);
+  log_.write(event);
+  return true;
+}
+
+void LoggingDos::program_event(const char* path, const char* const* argv, const char* mode, int status) {
+  std::vector<std::string> arguments;
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) arguments.emplace_back(*a);
+  log_.write(JsonObject()
+                 .text("event", "program_started")
+                 .text("dos", path)
+                 .texts("arguments", arguments)
+                 .text("mode", mode)
+                 .text("on", machine_.last_start_in_dosbox() ? "dosbox" : "host")
+                 .number("status", status));
+}
+
+int LoggingDos::start_program(const char* path, const char* const* argv) {
+  const int status = machine_.start_program(path, argv);
+  program_event(path, argv, "program", status);
+  return status;
+}
+
+int LoggingDos::run_interpreter(const char* const* argv) {
+  const int status = machine_.run_interpreter(argv);
+  program_event(argv[0], argv, "interpreter", status);
+  return status;
+}
+
+void LoggingDos::proposal_written(const char* path) {
+  log_.write(JsonObject().text("event", "proposal_written").text("dos", path).text("host", host_path(path)));
+}
+
+}  // namespace dosinst

@@ -1,0 +1,2 @@
+# The log is read with jq.
+command -v jq > /dev/null || exit 77

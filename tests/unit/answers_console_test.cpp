@@ -1,0 +1,95 @@
+// The answering console: the file's answers, and what it leaves to the keyboard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console/answers_console.h"
+#include "platform/dos.h"
+
+namespace dosinst {
+namespace {
+
+// A keyboard that has one line and one key to give, and a screen.
+struct Keyboard : Console {
+  std::string shown;
+  int lines = 0;
+  int keys = 0;
+  void write(const char* data, std::size_t count) override { shown.append(data, count); }
+  void flush() override {}
+  bool read_line(std::string& line) override {
+    ++lines;
+    line = "typed";
+    return true;
+  }
+  void discard() override {}
+  int read_key() override {
+    ++keys;
+    return 'k';
+  }
+};
+
+Answers parsed(const std::string& text) {
+  Answers answers;
+  std::string error;
+  EXPECT_TRUE(parse_answers("a.ans", text, answers, error)) << error;
+  return answers;
+}
+
+TEST(AnswersConsole, AnswersTheQuestionsNamedAndLeavesTheRestToTheKeyboard) {
+  Keyboard keyboard;
+  Answers answers = parsed("app=C:\\APP\ncreate=no\nmonitor=b\n");
+  AnswersConsole console(keyboard, answers, true);
+  std::string line;
+  console.expect({QuestionKind::path, "APP"});
+  ASSERT_TRUE(console.read_line(line));
+  EXPECT_EQ(line, "C:\\APP");
+  EXPECT_EQ(keyboard.shown, "C:\\APP\n") << "shown as if typed";
+  // Asked again after a refusal: the keyboard's turn.
+  console.expect({QuestionKind::path, "APP", true});
+  console.read_line(line);
+  EXPECT_EQ(line, "typed");
+  console.expect({QuestionKind::path, "OTHER"});
+  console.read_line(line);
+  EXPECT_EQ(keyboard.lines, 2);
+  console.expect({QuestionKind::create, "C:\\APP"});
+  EXPECT_EQ(console.read_key(), 'N');
+  console.expect({QuestionKind::monitor, ""});
+  EXPECT_EQ(console.read_key(), 'B');
+  console.expect({QuestionKind::ibm, ""});
+  EXPECT_EQ(console.read_key(), 'k');
+  EXPECT_EQ(console.read_key(), 'k') << "a read without a question is the keyboard's";
+  EXPECT_TRUE(answers.find("APP")->used && answers.find("CREATE")->used && answers.find("MONITOR")->used);
+}
+
+TEST(AnswersConsole, WithoutAKeyboardEveryUnansweredReadMeetsTheEndOfInput) {
+  Keyboard keyboard;
+  Answers answers = parsed("# none\n");
+  AnswersConsole console(keyboard, answers, false);
+  std::string line = "left";
+  console.expect({QuestionKind::path, "APP"});
+  EXPECT_FALSE(console.read_line(line));
+  EXPECT_EQ(line, "");
+  console.expect({QuestionKind::disk, "DISK2"});
+  EXPECT_EQ(console.read_key(), KEY_NONE);
+  EXPECT_EQ(keyboard.lines + keyboard.keys, 0);
+}
+
+TEST(AnswersConsole, DisksAutoPutsTheDiskInOnceAndGivesUpWhenItIsNotInTheSet) {
+  Keyboard keyboard;
+  Answers answers = parsed("disks=auto\n");
+  AnswersConsole console(keyboard, answers, true);
+  console.set_disk_finder([](const std::string& label) { return label == "DISK2"; });
+  console.expect({QuestionKind::disk, "DISK2"});
+  EXPECT_EQ(console.read_key(), '\r');
+  // The same disk asked for at once again: putting it in did not help.
+  console.expect({QuestionKind::disk, "DISK2"});
+  EXPECT_EQ(console.read_key(), KEY_ESC);
+  console.expect({QuestionKind::disk, "DISK3"});
+  EXPECT_EQ(console.read_key(), KEY_ESC);
+  console.expect({QuestionKind::disk, "DISK2"});
+  EXPECT_EQ(console.read_key(), '\r');
+  EXPECT_EQ(keyboard.keys, 0);
+}
+
+}  // namespace
+}  // namespace dosinst
