@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return 0;
   }
+  // The options of a run have nothing to do in a check.
+  for (const auto& [given, option] :
+       {std::pair{!options.answers_file.empty(), "--answers"}, std::pair{options.unattended, "--unattended"},
+        std::pair{!options.log_file.empty(), "--log"}, std::pair{!options.undo_file.empty(), "--undo"}})
+    if (given)
+      return usage_error(std::string("option '") + option + "' is for a run; the check runs nothing");
   if (options.operands.size() > 1) return usage_error("more than one script: '" + options.operands[1] + "'");
 
   CheckSetup setup;
