@@ -86,14 +86,13 @@ int main(int argc, char** argv) {
   Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
   ProgressDos progress(recorded, *dos, console);
   Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
-  if (options.operands.empty()) {
-    LineTable script;
-    if (load_script(machine, START_SCRIPT, script) && uses_at_defaults(script))
-      std::fputs(AT_DEFAULTS_HINT, stderr);
-  }
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
-  const int status = host_console.finish(run_installation(run));
+  // The script is read once: the hint looks at the lines that then run.
+  const bool loaded = run.script.restart(machine, START_SCRIPT);
+  if (loaded && options.operands.empty() && uses_at_defaults(run.script.table()))
+    std::fputs(AT_DEFAULTS_HINT, stderr);
+  const int status = host_console.finish(run_loaded_installation(run, loaded));
   console.report_unused();
   log.write(end_event(status));
   return status;

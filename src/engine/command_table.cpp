@@ -47,14 +47,26 @@ constexpr CommandEntry COMMANDS[] = {
 
 std::span<const CommandEntry> command_table() { return COMMANDS; }
 
+namespace {
+
+// Whether the `length` characters at `word` are `keyword` without regard to
+// case.
+bool is_keyword(const char* word, std::size_t length, const char* keyword) {
+  std::size_t i = 0;
+  for (; i < length; ++i)
+    if (keyword[i] == '\0' || dos_upper(word[i]) != keyword[i]) return false;
+  return keyword[i] == '\0';
+}
+
+}  // namespace
+
 const CommandEntry* lookup_command(const char* line, std::string& parameters) {
-  const char* p = line;
-  std::string word;
-  next_word(p, word);
-  parameters = skip_space(p);
-  word = dos_upper(word);
+  const char* word = skip_space(line);
+  const char* end = word;
+  while (*end != '\0' && !is_dos_space(*end)) ++end;
+  parameters = skip_space(end);
   for (const auto& entry : COMMANDS)
-    if (word == entry.keyword) return &entry;
+    if (is_keyword(word, static_cast<std::size_t>(end - word), entry.keyword)) return &entry;
   return nullptr;
 }
 

@@ -8,7 +8,11 @@
 namespace dosinst {
 
 int run_installation(RunState& run) {
-  if (!run.script.restart(run.dos, START_SCRIPT)) {
+  return run_loaded_installation(run, run.script.restart(run.dos, START_SCRIPT));
+}
+
+int run_loaded_installation(RunState& run, bool loaded) {
+  if (!loaded) {
     say(run.dos, "\n    File <%s> open error (read)\n", START_SCRIPT);
     return EXIT_STOPPED;
   }

@@ -10,5 +10,8 @@ constexpr const char* START_SCRIPT = "install.txt";
 
 // Runs the whole installation and returns the program's exit status.
 int run_installation(RunState& run);
+// The same for a caller that has already put the start script into
+// `run.script` (with restart()), `loaded` being what that load returned.
+int run_loaded_installation(RunState& run, bool loaded);
 
 }  // namespace dosinst

@@ -13,6 +13,8 @@ std::size_t read_script_line(char* buffer, std::size_t size, TextReader& file) {
   std::size_t n = 0;
   buffer[0] = '\0';
   while (n < size) {
+    n += file.take_plain(buffer + n, size - n);
+    if (n == size) break;
     const int c = file.get();
     if (c < 0) {
       buffer[n] = '\0';
@@ -32,9 +34,17 @@ bool is_significant_line(const char* text) {
 
 namespace {
 
+// A full table grows by half its capacity, rounded up to a whole step: the
+// capacity stays a multiple of the step (20, 40, 60, 100, 160, ...), and
+// loading a script costs time in proportion to its length.
+std::size_t grown_capacity(std::size_t capacity) {
+  const std::size_t half = (capacity + 1) / 2;
+  return capacity + (half + LINE_TABLE_STEP - 1) / LINE_TABLE_STEP * LINE_TABLE_STEP;
+}
+
 void store_line(LineTable& table, const char* piece, long line_index) {
   if (table.lines.size() == table.lines.capacity())
-    table.lines.reserve(table.lines.capacity() + LINE_TABLE_STEP);
+    table.lines.reserve(grown_capacity(table.lines.capacity()));
   std::size_t length = std::strlen(piece);
   if (length > 0 && piece[length - 1] == '\n') --length;
   ScriptLine line;

@@ -20,6 +20,9 @@ class ScriptCursor {
   // cursor stays, when the script has no further line.
   const ScriptLine* next_line();
 
+  // The whole script.
+  const LineTable& table() const { return table_; }
+
   // The line next_line() last returned, and its 1-based number in its file.
   const ScriptLine& current() const { return table_.lines[next_ - 1]; }
   long line_number() const { return current().line_index + 1; }

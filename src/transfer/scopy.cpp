@@ -8,38 +8,9 @@
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/output.h"
 #include "transfer/disk_label.h"
+#include "transfer/unpack_records.h"
 
 namespace dosinst {
-
-namespace {
-
-constexpr int PACK_SKIP = 128;  // a control byte that stands for nothing
-
-// Decodes the packed records of `source` into `dest` until the source ends,
-// a read fails or a write fails. Each record is a control byte: 0..127 copies
-// the next control + 1 bytes, 129..255 repeats the next byte 257 - control
-// times, 128 is skipped. A record cut short by the end of the source gives
-// what it holds and ends the file.
-void unpack_records(ByteStream& source, ByteStream& dest) {
-  for (;;) {
-    const int control = source.get();
-    if (control < 0) return;
-    if (control == PACK_SKIP) continue;
-    if (control < PACK_SKIP) {
-      for (int i = 0; i <= control; ++i) {
-        const int byte = source.get();
-        if (byte < 0) return;
-        if (!dest.put(static_cast<unsigned char>(byte))) return;
-      }
-    } else {
-      const int byte = source.get();
-      if (byte < 0) return;
-      if (!dest.put(static_cast<unsigned char>(byte), static_cast<std::size_t>(257 - control))) return;
-    }
-  }
-}
-
-}  // namespace
 
 bool unpack_file(Dos& dos, const char* target, const char* source_path, const char* dest_name) {
   const std::string dest_path = std::string(target) + "\\" + dest_name;
@@ -64,13 +35,13 @@ bool unpack_file(Dos& dos, const char* target, const char* source_path, const ch
     return false;
   }
 
-  unpack_records(source, dest);
-  if (source.read_failed()) {
+  const UnpackResult unpacked = unpack_records(source, dest);
+  if (unpacked.end == UnpackEnd::read_failed) {
     say(dos, "\n    File <%s> read error\n", source_path);
     return false;  // the destination keeps what was unpacked before the failure
   }
   source.close();
-  if (dest.write_failed() || !dest.close()) {
+  if (unpacked.end == UnpackEnd::write_failed || !dest.close()) {
     say(dos, "\n    !!! Write error\n");
     return false;
   }

@@ -5,6 +5,8 @@
 #include "engine/command_table.h"
 #include "engine/script.h"
 #include "engine/script_cursor.h"
+#include "platform/streams/byte_stream.h"
+#include "support/failing_new.h"
 #include "support/memory_dos.h"
 
 namespace dosinst {
@@ -66,8 +68,11 @@ TEST(LoadScript, LongLinesAreCutIntoPiecesThatCount) {
   EXPECT_EQ(got.lines, want);
 }
 
-TEST(LoadScript, TableGrowsInStepsOfTwenty) {
-  for (auto [count, capacity] : {std::pair{20, 20u}, {21, 40u}, {41, 60u}}) {
+// A full table grows by half its capacity, rounded up to a multiple of 20.
+TEST(LoadScript, TableGrowsByHalfInStepsOfTwenty) {
+  const std::pair<int, std::size_t> rows[] = {{1, 20},   {20, 20},   {21, 40},   {41, 60},  {60, 60},
+                                              {61, 100}, {101, 160}, {161, 240}, {241, 360}};
+  for (auto [count, capacity] : rows) {
     std::string bytes;
     for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n";
     const auto got = load(bytes);
@@ -75,6 +80,51 @@ TEST(LoadScript, TableGrowsInStepsOfTwenty) {
     EXPECT_EQ(got.capacity, capacity) << count << " lines";
     EXPECT_EQ(got.lines.back().first, count - 1);
   }
+}
+
+// Lines that lie across the end of the stream's buffer, a CR LF split by it,
+// and a piece cut at 256 characters there.
+TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
+  const std::string line256(256, 'c');
+  struct Row {
+    const char* what;
+    std::string tail;  // begins at STREAM_BUFFER_SIZE - 2
+    Lines lines;
+  } rows[] = {
+      {"a line across the end", "abcdef\n", {{1, "abcdef"}}},
+      {"CR LF split by the end", "a\r\nb\n", {{1, "a"}, {2, "b"}}},
+      {"lone CR at the end", "a\rb\n", {{1, "a\rb"}}},
+      {"a long line cut after the end", line256 + "de\n", {{1, line256}, {2, "de"}}},
+  };
+  // Comment lines fill the buffer up to two bytes before its end.
+  std::string filler;
+  long filler_lines = 0;
+  for (; filler.size() + 2 + 100 <= STREAM_BUFFER_SIZE; ++filler_lines)
+    filler += "#" + std::string(98, '-') + "\n";
+  filler += "#" + std::string(STREAM_BUFFER_SIZE - 2 - filler.size() - 2, '-') + "\n";
+  ++filler_lines;
+  ASSERT_EQ(filler.size(), STREAM_BUFFER_SIZE - 2);
+  for (const auto& r : rows) {
+    const auto got = load(filler + r.tail);
+    EXPECT_TRUE(got.loaded) << r.what;
+    Lines want = r.lines;
+    for (auto& line : want) line.first += filler_lines - 1;
+    EXPECT_EQ(got.lines, want) << r.what;
+  }
+}
+
+TEST(LoadScript, AFailedGrowthIsALoadFailure) {
+  MemoryDos dos;
+  std::string bytes;
+  for (int i = 0; i < 80; ++i) bytes += "L" + std::to_string(i) + "\n";
+  dos.put_file("A:\\S.TXT", bytes);
+  LineTable table;
+  testing::fail_allocation(1, 100 * sizeof(ScriptLine));  // the growth from 60 entries to 100
+  const bool loaded = load_script(dos, "S.TXT", table);
+  testing::fail_allocation(0);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(table.lines.size(), 60u) << "the lines stored before the failure";
+  EXPECT_EQ(dos.open_handles(), 0);
 }
 
 TEST(LoadScript, LineNumbersDoNotWrap) {

@@ -1,36 +1,67 @@
 #include "tools/pack/packed_check.h"
 
+#include <cstddef>
+
+#include "transfer/unpack_records.h"
+
 namespace dosinst {
 
 namespace {
 
-constexpr int SKIP_CONTROL = 128;  // a control byte that stands for nothing
+// A host file as the buffered source that the installer's decoder reads.
+class HostFileSource {
+ public:
+  explicit HostFileSource(std::FILE* in) : in_(in) {}
+
+  int get() {
+    if (pos_ < size_) return buffer_[pos_++];
+    return refill() ? buffer_[pos_++] : -1;
+  }
+  std::size_t take(const unsigned char*& data, std::size_t most) {
+    if (pos_ == size_ && !refill()) return 0;
+    const std::size_t n = size_ - pos_ < most ? size_ - pos_ : most;
+    data = buffer_ + pos_;
+    pos_ += n;
+    return n;
+  }
+  std::size_t buffered(const unsigned char*& data) const {
+    data = buffer_ + pos_;
+    return size_ - pos_;
+  }
+  void skip(std::size_t n) { pos_ += n; }
+  bool read_failed() const { return std::ferror(in_) != 0; }
+  std::uint64_t read_count() const { return consumed_ + pos_; }
+
+ private:
+  bool refill() {
+    consumed_ += size_;
+    pos_ = 0;
+    size_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+    return size_ > 0;
+  }
+
+  std::FILE* in_;
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  std::uint64_t consumed_ = 0;
+  unsigned char buffer_[65536];
+};
 
 }  // namespace
 
-// The decoding loop of SCOPY, with the writes replaced by counting.
 PackedCheck check_packed(std::FILE* in) {
+  HostFileSource source(in);
+  DiscardSink sink;
+  const UnpackResult unpacked = unpack_records(source, sink);
   PackedCheck result;
-  std::uint64_t offset = 0;
-  for (int control; (control = std::getc(in)) != EOF;) {
-    const std::uint64_t at = offset++;
-    if (control == SKIP_CONTROL) continue;
-    ++result.records;
-    const unsigned want = control < SKIP_CONTROL ? static_cast<unsigned>(control) + 1 : 1;
-    unsigned have = 0;
-    while (have < want && std::getc(in) != EOF) ++have;
-    offset += have;
-    result.unpacked += control < SKIP_CONTROL ? have : have * static_cast<unsigned>(257 - control);
-    if (have < want) {
-      result.cut = true;
-      result.cut_offset = at;
-      result.cut_control = control;
-      result.cut_have = have;
-      result.cut_want = want;
-      break;
-    }
-  }
-  result.read_failed = std::ferror(in) != 0;
+  result.read_failed = unpacked.end == UnpackEnd::read_failed;
+  result.records = unpacked.records;
+  result.unpacked = unpacked.unpacked;
+  result.cut = unpacked.end == UnpackEnd::cut;
+  result.cut_offset = unpacked.cut_offset;
+  result.cut_control = unpacked.cut_control;
+  result.cut_have = unpacked.cut_have;
+  result.cut_want = unpacked.cut_want;
   return result;
 }
 

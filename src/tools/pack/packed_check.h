@@ -20,7 +20,7 @@ struct PackedCheck {
   unsigned cut_want = 0;
 };
 
-// Reads `in` to its end, unpacking to nothing.
+// Reads `in` to its end with the installer's decoder, unpacking to nothing.
 PackedCheck check_packed(std::FILE* in);
 
 }  // namespace dosinst
