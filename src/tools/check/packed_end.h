@@ -9,9 +9,10 @@ struct PackedEnd {
   bool cut = false;   // the file ends inside its last record
   unsigned have = 0;  // data bytes of that record in the file
   unsigned want = 0;  // data bytes the record needs
+  bool read_failed = false;
 };
 
-// Reads the packed file `path` as SCOPY unpacks it, writing nothing.
+// Reads the packed file `path` with SCOPY's decoder, writing nothing.
 PackedEnd packed_end(Dos& dos, const char* path);
 
 }  // namespace dosinst

@@ -189,6 +189,7 @@ void check_scopy(CheckState& s, const char* parameters) {
   if (!select_disk(s, f.label) || on_target) return;
   if (!on_disk(s, f.source_path)) return need_file(s, "SCOPY", f.label, f.source_path);
   const PackedEnd end = packed_end(s.dos, f.source_path.c_str());
+  if (end.read_failed) error(s, "SCOPY: file " + quoted(f.source_path) + " cannot be read to its end");
   if (end.cut)
     warning(s, "SCOPY: the last record of " + quoted(f.source_path) +
                    " is cut short: " + std::to_string(end.have) + " of its " + std::to_string(end.want) +
