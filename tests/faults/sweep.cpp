@@ -207,8 +207,9 @@ int run_shell(const fs::path& script, const fs::path& cwd, const Case& c, const 
   for (const auto& e : c.env) command += " '" + replace_all(e, "{T}", temp) + "'";
   const char* host_path = std::getenv("PATH");
   command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
-  command += " DOSINST='" DOSINST_BINARY "' SOURCE='" DOSINST_SOURCE_DIR "' CASE='" + c.dir.string() +
-             "' /bin/sh '" + script.string() + "'";
+  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY "' SOURCE='" DOSINST_SOURCE_DIR
+             "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
+             c.dir.string() + "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
