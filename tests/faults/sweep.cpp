@@ -3,10 +3,11 @@
 // Each case of the list below runs once cleanly under the fault library,
 // which counts its host calls by kind; then once for every call of every
 // kind with that call failing. Every run must end, and not by a signal:
-// either it completes as the clean run did, or it stops with a non-zero
-// status and a message (text on standard output or error that the clean run
-// did not print there). It may leave each file as it was before the run, as
-// the clean run left it, or as a beginning of that (a copy cut short), and
+// either it completes as the clean run did (perhaps after a question that
+// refused an answer once more), or it stops with a non-zero status and a
+// message (text on standard output or error that the clean run did not
+// print there). It may leave each file as it was before the run, as the
+// clean run left it, or as a beginning of that (a copy cut short), and
 // touches nothing outside its directory (it opens no file for writing
 // there); a file the clean run wrote and removed again may be left. A
 // failing read of the keyboard is the end of input, so a stop there needs
@@ -69,14 +70,8 @@ struct KnownFault {
 
 const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's result";
 
-const KnownFault KNOWN_FAULTS[] = {
-    // A directory that cannot be examined is taken for a missing one: the user
-    // is asked whether to create it, and the case's answers then lead the run
-    // on another way to its end.
-    {"proposals/worked-example", "stat", NO_CLEAN_RESULT, "a failing stat reads as a missing directory"},
-    // The same through the open of a directory on the way down a path.
-    {"proposals/worked-example", "open", NO_CLEAN_RESULT, "a failing open of a directory reads as a missing one"},
-};
+// None is known at present.
+const std::vector<KnownFault> KNOWN_FAULTS = {};
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -212,8 +207,9 @@ int run_shell(const fs::path& script, const fs::path& cwd, const Case& c, const 
   for (const auto& e : c.env) command += " '" + replace_all(e, "{T}", temp) + "'";
   const char* host_path = std::getenv("PATH");
   command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
-  command += " DOSINST='" DOSINST_BINARY "' SOURCE='" DOSINST_SOURCE_DIR "' CASE='" + c.dir.string() +
-             "' /bin/sh '" + script.string() + "'";
+  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY "' SOURCE='" DOSINST_SOURCE_DIR
+             "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
+             c.dir.string() + "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -379,6 +375,24 @@ std::string tree_damage(const Tree& got, const Tree& before, const Tree& clean,
   return damage;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Whether `out` is `clean` with one stretch put in that refuses an answer
+// once more: a directory that could not be examined fails the change of
+// directory, which asks whether to create it, and the question comes again.
+bool asked_again(const std::string& out, const std::string& clean) {
+  if (out.size() <= clean.size()) return false;
+  std::size_t same = 0;
+  while (same < clean.size() && out[same] == clean[same]) ++same;
+  const std::size_t extra = out.size() - clean.size();
+  return out.compare(same + extra, std::string::npos, clean, same) == 0 &&
+         count_of(out, "\n    Invalid path <") > count_of(clean, "\n    Invalid path <");
+}
+
 // What became of a run with a fault: an outcome that is allowed, or else a
 // finding.
 void classify(const RunResult& run, const RunResult& clean, const std::string& kind, std::string& outcome,
@@ -393,6 +407,9 @@ void classify(const RunResult& run, const RunResult& clean, const std::string& k
   else if (!run.injected) finding = "the run went another way before the call that was to fail";
   else if (as_clean && run.closed_written) finding = "a failing close of a written file went unreported";
   else if (as_clean) outcome = "completed";
+  else if (run.status == clean.status && run.err == clean.err && run.tree == clean.tree && !run.closed_written &&
+           asked_again(run.out, clean.out))
+    outcome = "completed after a question asked again";
   else if (run.status == 0) finding = NO_CLEAN_RESULT;
   else if (!starts_with(clean.out, run.out) || !starts_with(clean.err, run.err))
     outcome = "stopped with a message";

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -124,14 +125,6 @@ int spawn(const std::string& dosbox, const std::string& conf, const std::string&
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (in < 0 || out < 0) {
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    return -1;
-  }
-
   struct sigaction ignore {}, old_int {}, old_quit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -140,19 +133,21 @@ int spawn(const std::string& dosbox, const std::string& conf, const std::string&
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here on.
+    // Only async-signal-safe calls from here on. DOSBox's input is empty
+    // and its output goes to the log, which only DOSBox writes.
     struct sigaction child_action {};
     sigemptyset(&child_action.sa_mask);
     child_action.sa_handler = old_int.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGINT, &child_action, nullptr);
     child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGQUIT, &child_action, nullptr);
-    if (::dup2(in, 0) >= 0 && ::dup2(out, 1) >= 0 && ::dup2(out, 2) >= 0 && ::chdir(dir.c_str()) == 0)
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in >= 0 && out >= 0 && ::dup2(in, 0) >= 0 && ::dup2(out, 1) >= 0 && ::dup2(out, 2) >= 0 &&
+        ::chdir(dir.c_str()) == 0)
       ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(in);
-  ::close(out);
   int status = -1;
   if (pid > 0) {
     pid_t waited;
@@ -179,9 +174,11 @@ int run_dosbox(const std::string& dosbox, const DosboxStart& start, std::string&
   if (!dosbox_config(start, dir.path, text, error, notes)) return -1;
   const std::string conf = dir.path + "/dosbox.conf";
   {
+    // A configuration cut short would start another machine than this one.
     std::ofstream out(conf, std::ios::binary);
     out << text;
-    if (!out.flush()) {
+    out.close();
+    if (out.fail()) {
       error = "cannot write the DOSBox configuration";
       return -1;
     }

@@ -87,9 +87,12 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
     std::string host;
     struct stat st;
     const bool resolved = dos->resolve(AUTOEXEC, host);
-    const bool present = resolved && ::lstat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    if (resolved && !present && errno != ENOENT && errno != ENOTDIR) {
-      error = std::string(AUTOEXEC) + " cannot be examined: " + std::strerror(errno);
+    const bool examined = resolved && ::lstat(host.c_str(), &st) == 0;
+    const int why = examined ? 0 : errno;
+    // A directory of that name is no start-up file.
+    const bool present = examined && !S_ISDIR(st.st_mode);
+    if (resolved && !examined && why != ENOENT && why != ENOTDIR) {
+      error = std::string(AUTOEXEC) + " cannot be examined: " + std::strerror(why);
       return nullptr;
     }
     std::string text;

@@ -54,24 +54,27 @@ bool names_a_path(const char* word) {
 
 bool is_batch(const std::string& host) { return ends_with_nocase(host, ".bat"); }
 
-// An absolute DOS path on a valid drive ("X:\...", "X:/..." or "X:" alone,
-// the drive's root) as its host path, a trailing separator kept. False for
-// any other word.
-bool host_argument(HostDos& dos, const char* word, std::string& host) {
-  if (!has_drive_prefix(word) || !is_drive_letter(word[0])) return false;
-  if (word[2] != '\0' && word[2] != '\\' && word[2] != '/') return false;
+enum class Argument {
+  word,         // any other word: as written
+  path,         // an absolute DOS path on a valid drive: its host path
+  unreachable,  // such a path that leads out of its drive or cannot be examined
+};
+
+// What an argument reaches the program as. An absolute DOS path on a valid
+// drive ("X:\...", "X:/..." or "X:" alone, the drive's root) is its host
+// path in `host`, a trailing separator kept. One without a host path must
+// not reach the program as written either: a host program would take the
+// DOS path for a name in its current directory, the disk's folder.
+Argument host_argument(HostDos& dos, const char* word, std::string& host) {
+  if (!has_drive_prefix(word) || !is_drive_letter(word[0])) return Argument::word;
+  if (word[2] != '\0' && word[2] != '\\' && word[2] != '/') return Argument::word;
   const std::string drive = drive_prefix(word[0]);
-  if (!dos.drive_valid(drive.c_str())) return false;
+  if (!dos.drive_valid(drive.c_str())) return Argument::word;
   const std::string dos_path = word[2] == '\0' ? drive + "\\" : std::string(word);
-  if (!dos.resolve(dos_path.c_str(), host)) return false;
+  if (!dos.resolve(dos_path.c_str(), host)) return Argument::unreachable;
   const char last = word[std::strlen(word) - 1];
   if ((last == '\\' || last == '/') && host.back() != '/') host += '/';
-  return true;
-}
-
-std::string translated(HostDos& dos, const char* word) {
-  std::string host;
-  return host_argument(dos, word, host) ? host : std::string(word);
+  return Argument::path;
 }
 
 // A host path as one word for a POSIX shell: as it is when nothing in it is
@@ -267,7 +270,12 @@ int HostDos::start_on_host(const char* path, const char* const* argv) {
     args.push_back(file);
   }
   args.push_back(host);
-  for (const char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(translated(*this, *a));
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) {
+    std::string host_word;
+    const Argument argument = host_argument(*this, *a, host_word);
+    if (argument == Argument::unreachable) return -1;
+    args.push_back(argument == Argument::path ? host_word : std::string(*a));
+  }
   return spawn_in_current_dir(*this, file, args);
 }
 
@@ -293,8 +301,10 @@ int HostDos::run_on_host(const char* const* argv) {
   // Paths are quoted; every other word reaches the interpreter as written,
   // so redirections and the like work as on DOS.
   for (const char* const* a = argv + 1; *a != nullptr; ++a) {
+    const Argument argument = host_argument(*this, *a, host);
+    if (argument == Argument::unreachable) return -1;
     command += ' ';
-    command += host_argument(*this, *a, host) ? shell_word(host) : std::string(*a);
+    command += argument == Argument::path ? shell_word(host) : std::string(*a);
   }
   return spawn_in_current_dir(*this, interpreter, {interpreter, "-c", command});
 }
