@@ -10,13 +10,18 @@
 
 namespace dosinst {
 
+std::string driver_label(const char* parameters) {
+  std::string label;
+  next_word(parameters, label);
+  return label;
+}
+
 Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, DisplayChoice& display,
                       const char* parameters, long) {
   if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS) return Outcome::go_on;
   display.driver_installed = true;
-  const char* p = parameters;
-  std::string label;
-  if (!next_word(p, label)) return Outcome::go_on;
+  std::string label = driver_label(parameters);
+  if (label.empty()) return Outcome::go_on;
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
   const char* driver = monitor_table[display.monitor_index].driver_file;

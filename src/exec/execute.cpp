@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fields.h"
 #include "engine/words.h"
 #include "platform/dos_path.h"
 #include "platform/streams/output.h"
@@ -14,20 +15,18 @@ namespace dosinst {
 
 namespace {
 
-// One EXECUTE or RUN line as read: the disk label, and the argument vector
-// with the program path first. `pointers` holds the vector in the form the
-// DOS layer takes it, with a null end; it points into `argv`, so a line is
-// never copied.
+// An EXECUTE or RUN line ready to run: its fields, and the argument vector
+// in the form the DOS layer takes it, with a null end. `pointers` points
+// into `fields.argv`, so a line is never copied.
 struct ExecLine {
-  std::string label;
-  std::vector<std::string> argv;
+  ExecFields fields;
   std::vector<const char*> pointers;
 
   ExecLine() = default;
   ExecLine(const ExecLine&) = delete;
   ExecLine& operator=(const ExecLine&) = delete;
 
-  const std::string& program_path() const { return argv.front(); }
+  const std::string& program_path() const { return fields.argv.front(); }
 };
 
 // A word that begins with "@" names a place in the current target.
@@ -35,61 +34,61 @@ std::string expand_at(const VarTable& vars, const std::string& word) {
   return vars.current_target() + "\\" + word.substr(1);
 }
 
-// Expands the argument words of `text` into `out`. go_on when they are
-// ready; otherwise the message has been printed.
-Outcome read_arguments(Dos& dos, const VarTable& vars, const char* text, long line, ExecLine& out) {
+// Expands the argument words of `text` into `out`; on failure the refusal
+// or the missing name is set.
+void read_arguments(const VarTable& vars, const char* text, ParsedExec& out) {
   // Any white space separates the arguments; none of it makes an argument.
   std::string word;
+  std::vector<std::string>& argv = out.fields.argv;
   while (next_word(text, word)) {
-    if (out.argv.size() - 1 == MAX_ARGUMENTS) return bad_parameters(dos, line);
+    if (argv.size() - 1 == MAX_ARGUMENTS) {
+      out.refusal = "more than " + std::to_string(MAX_ARGUMENTS) + " arguments";
+      return;
+    }
     if (word[0] == '@') {
-      out.argv.push_back(expand_at(vars, word));
+      out.fields.at_word = true;
+      argv.push_back(expand_at(vars, word));
     } else if (word[0] == '#') {
-      const std::string name = dos_upper(word.substr(1));
+      std::string name = dos_upper(word.substr(1));
       const InstallVar* row = find_first_var(vars, name);
       if (row == nullptr) {
-        say(dos, "\n    Line %ld : name <%s> not present\n", line, name.c_str());
-        return Outcome::stop;
+        out.missing_name = std::move(name);
+        return;
       }
-      out.argv.push_back(row->path);
+      argv.push_back(row->path);
     } else {
-      out.argv.push_back(word);
+      argv.push_back(word);
     }
   }
-  return Outcome::go_on;
 }
 
-// Reads the label, the program word and the arguments of the line and
-// expands them. go_on when the line is ready to run; otherwise its message
-// has been printed and no disk has been asked for.
-Outcome read_exec_line(Dos& dos, const VarTable& vars, const char* parameters, long line, ExecLine& out) {
-  const char* p = parameters;
-  std::string program_word;
-  if (!next_word(p, out.label) || !next_word(p, program_word)) return bad_parameters(dos, line);
-  const char* argument_text = skip_space(p);
-  if (out.label.size() > EXEC_LABEL_MAX || program_word.size() > PROGRAM_WORD_MAX ||
-      std::string_view(argument_text).size() > ARGUMENT_TEXT_MAX)
-    return bad_parameters(dos, line);
+// The length of RUN's command line: the program path, then a blank and each
+// argument.
+std::size_t command_line_length(const std::vector<std::string>& argv) {
+  std::size_t length = argv.front().size();
+  for (std::size_t i = 1; i < argv.size(); ++i) length += 1 + argv[i].size();
+  return length;
+}
+
+// Reads the line into `out`. go_on when the line is ready to run; otherwise
+// its message has been printed and no disk has been asked for.
+Outcome read_exec_line(Dos& dos, const VarTable& vars, const char* parameters, bool command_line, long line,
+                       ExecLine& out) {
   try {
-    out.argv.push_back(program_word[0] == '@' ? expand_at(vars, program_word) : program_word);
-    if (out.program_path().size() > PROGRAM_PATH_MAX) return bad_parameters(dos, line);
-    if (const Outcome read = read_arguments(dos, vars, argument_text, line, out); read != Outcome::go_on)
-      return read;
-    for (const std::string& argument : out.argv) out.pointers.push_back(argument.c_str());
+    ParsedExec parsed = parse_exec_fields(vars, parameters, command_line);
+    if (!parsed.refusal.empty()) return bad_parameters(dos, line);
+    if (parsed.missing_name) {
+      say(dos, "\n    Line %ld : name <%s> not present\n", line, parsed.missing_name->c_str());
+      return Outcome::stop;
+    }
+    out.fields = std::move(parsed.fields);
+    for (const std::string& argument : out.fields.argv) out.pointers.push_back(argument.c_str());
     out.pointers.push_back(nullptr);
   } catch (const std::bad_alloc&) {
     say(dos, "\n    Line %ld : not enough memory\n", line);
     return Outcome::stop;
   }
   return Outcome::go_on;
-}
-
-// The length of RUN's command line: the program path, then a blank and each
-// argument.
-std::size_t command_line_length(const ExecLine& x) {
-  std::size_t length = x.program_path().size();
-  for (std::size_t i = 1; i < x.argv.size(); ++i) length += 1 + x.argv[i].size();
-  return length;
 }
 
 Outcome cannot_start(Dos& dos, const ExecLine& x, long line) {
@@ -99,11 +98,41 @@ Outcome cannot_start(Dos& dos, const ExecLine& x, long line) {
 
 }  // namespace
 
+ParsedExec parse_exec_fields(const VarTable& vars, const char* parameters, bool command_line) {
+  ParsedExec out;
+  ExecFields& f = out.fields;
+  const char* p = parameters;
+  if (!next_word(p, f.label) || !next_word(p, f.program_word)) {
+    out.refusal = too_few_words("label and program");
+    return out;
+  }
+  const char* argument_text = skip_space(p);
+  const std::size_t argument_length = std::string_view(argument_text).size();
+  if (f.label.size() > EXEC_LABEL_MAX) {
+    out.refusal = over_width("label", f.label.size(), EXEC_LABEL_MAX);
+  } else if (f.program_word.size() > PROGRAM_WORD_MAX) {
+    out.refusal = over_width("program", f.program_word.size(), PROGRAM_WORD_MAX);
+  } else if (argument_length > ARGUMENT_TEXT_MAX) {
+    out.refusal = over_width("argument text", argument_length, ARGUMENT_TEXT_MAX);
+  }
+  if (!out.refusal.empty()) return out;
+  f.at_word = f.program_word[0] == '@';
+  f.argv.push_back(f.at_word ? expand_at(vars, f.program_word) : f.program_word);
+  if (f.argv.front().size() > PROGRAM_PATH_MAX) {
+    out.refusal = over_width("program path", f.argv.front().size(), PROGRAM_PATH_MAX);
+    return out;
+  }
+  read_arguments(vars, argument_text, out);
+  if (out.ok() && command_line && command_line_length(f.argv) > COMMAND_LINE_MAX)
+    out.refusal = over_width("command line", command_line_length(f.argv), COMMAND_LINE_MAX);
+  return out;
+}
+
 Outcome handle_execute(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   ExecLine x;
-  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on)
+  if (const Outcome read = read_exec_line(dos, vars, parameters, false, line, x); read != Outcome::go_on)
     return read;
-  if (check_disk_label(dos, x.label) == Outcome::exit_user) return Outcome::exit_user;
+  if (check_disk_label(dos, x.fields.label) == Outcome::exit_user) return Outcome::exit_user;
   // The program's own exit status does not matter to the installation.
   if (dos.start_program(x.program_path().c_str(), x.pointers.data()) == -1) return cannot_start(dos, x, line);
   return Outcome::go_on;
@@ -111,10 +140,9 @@ Outcome handle_execute(Dos& dos, const VarTable& vars, const char* parameters, l
 
 Outcome handle_run(Dos& dos, const VarTable& vars, const char* parameters, long line) {
   ExecLine x;
-  if (const Outcome read = read_exec_line(dos, vars, parameters, line, x); read != Outcome::go_on)
+  if (const Outcome read = read_exec_line(dos, vars, parameters, true, line, x); read != Outcome::go_on)
     return read;
-  if (command_line_length(x) > COMMAND_LINE_MAX) return bad_parameters(dos, line);
-  if (check_disk_label(dos, x.label) == Outcome::exit_user) return Outcome::exit_user;
+  if (check_disk_label(dos, x.fields.label) == Outcome::exit_user) return Outcome::exit_user;
   // Neither is the interpreter's.
   if (dos.run_interpreter(x.pointers.data()) == -1) return cannot_start(dos, x, line);
   return Outcome::go_on;

@@ -1,5 +1,7 @@
 #include "platform/dos_path.h"
 
+#include <cstring>
+
 namespace dosinst {
 
 char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -65,6 +67,18 @@ std::vector<std::string> apply_dos_parts(std::vector<std::string> base,
 std::string label_search_form(const std::string& label) {
   if (label.size() <= 8) return label;
   return label.substr(0, 8) + "." + label.substr(8, 3);
+}
+
+std::vector<std::string> program_candidates(const char* dos_path) {
+  // The last component: what follows the last separator or the drive.
+  const char* name = has_drive_prefix(dos_path) ? dos_path + 2 : dos_path;
+  for (const char* p = name; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  std::vector<std::string> candidates;
+  if (*name != '\0' && std::strchr(name, '.') == nullptr)
+    for (const char* extension : {".com", ".exe", ".bat"}) candidates.push_back(std::string(dos_path) + extension);
+  candidates.emplace_back(dos_path);
+  return candidates;
 }
 
 }  // namespace dosinst

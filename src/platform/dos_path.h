@@ -37,6 +37,10 @@ char dos_upper(char c);
 std::string dos_upper(std::string text);
 bool dos_equal_nocase(const std::string& a, const std::string& b);
 
+// The DOS paths a program path is tried as, in order: a name without an
+// extension with ".com", ".exe" and ".bat" appended, then as written.
+std::vector<std::string> program_candidates(const char* dos_path);
+
 // A label in the name.extension form a directory search reports: up to eight
 // characters as they stand, a longer one with a dot after its eighth.
 std::string label_search_form(const std::string& label);

@@ -5,8 +5,23 @@
 
 namespace dosinst {
 
-Outcome check_disk_label(Dos& dos, std::string& wanted) {
+namespace {
+
+// The label of the disk in the current drive, upper-cased; empty for none.
+std::string found_label(Dos& dos) {
+  // The search runs as find-first and one find-next on the same record, so
+  // of two label entries the second is the one compared.
   LabelRecord record;
+  dos.label_find_first(record);
+  dos.label_find_next(record);
+  return dos_upper(record.name);
+}
+
+}  // namespace
+
+bool disk_has_label(Dos& dos, const std::string& wanted) { return found_label(dos) == dos_upper(wanted); }
+
+Outcome check_disk_label(Dos& dos, std::string& wanted) {
   bool asked = false;
   for (;;) {
     if (asked) {
@@ -17,12 +32,7 @@ Outcome check_disk_label(Dos& dos, std::string& wanted) {
       if (key == KEY_ESC || key == KEY_NONE) return Outcome::exit_user;
       dos.change_disk(wanted.c_str());
     }
-    // The search runs as find-first and one find-next on the same record, so
-    // of two label entries the second is the one compared.
-    record.name[0] = '\0';
-    dos.label_find_first(record);
-    dos.label_find_next(record);
-    const std::string found = dos_upper(record.name);
+    const std::string found = found_label(dos);
     wanted = dos_upper(wanted);
     if (found == wanted) return Outcome::go_on;
     if (asked) say(dos, "\n    Error. You have inserted floppy disk '%s'.\n", found.c_str());

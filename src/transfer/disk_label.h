@@ -11,6 +11,10 @@ namespace dosinst {
 
 constexpr std::size_t LABEL_FIELD_MAX = 255;
 
+// Whether the disk in the current drive carries `wanted` (compared after
+// upper-casing), by the volume-label search. Asks nothing.
+bool disk_has_label(Dos& dos, const std::string& wanted);
+
 // Returns go_on once the disk in the current drive carries `wanted`, or
 // exit_user when the user gives up (Esc, or no key can come). `wanted` is
 // upper-cased in place.

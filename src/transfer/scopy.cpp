@@ -48,20 +48,37 @@ bool unpack_file(Dos& dos, const char* target, const char* source_path, const ch
   return true;
 }
 
-Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line) {
-  std::vector<std::string> words = split_words(parameters, 3);
-  if (words.size() < 3 || words[0].size() > LABEL_FIELD_MAX || words[1].size() > SCOPY_SOURCE_MAX ||
-      words[2].size() > SCOPY_DEST_NAME_MAX)
-    return bad_parameters(dos, line);
-  std::string& label = words[0];
-  const std::string& source = words[1];
-  const std::string& dest_name = words[2];
+ParsedLine<ScopyFields> parse_scopy_fields(const char* parameters, const std::string& target) {
+  ParsedLine<ScopyFields> out;
+  const std::vector<std::string> words = split_words(parameters, 3);
+  if (words.size() < 3) {
+    out.refusal = too_few_words("label, source and destination name");
+  } else if (words[0].size() > LABEL_FIELD_MAX) {
+    out.refusal = over_width("label", words[0].size(), LABEL_FIELD_MAX);
+  } else if (words[1].size() > SCOPY_SOURCE_MAX) {
+    out.refusal = over_width("source", words[1].size(), SCOPY_SOURCE_MAX);
+  } else if (words[2].size() > SCOPY_DEST_NAME_MAX) {
+    out.refusal = over_width("destination name", words[2].size(), SCOPY_DEST_NAME_MAX);
+  } else {
+    // "@" names a file in the current target. The expanded path must fit its
+    // field too, and is checked before any disk is asked for.
+    const std::string& source = words[1];
+    const std::string path = source[0] == '@' ? target + "\\" + source.substr(1) : source;
+    if (path.size() > SCOPY_SOURCE_MAX)
+      out.refusal = over_width("source path", path.size(), SCOPY_SOURCE_MAX);
+    else
+      out.fields = ScopyFields{words[0], source, words[2], path};
+  }
+  return out;
+}
 
-  // "@" names a file in the current target. The expanded path must fit its
-  // field too, and is checked before any disk is asked for.
+Outcome handle_scopy(Dos& dos, const VarTable& vars, const char* parameters, long line) {
+  ParsedLine<ScopyFields> parsed = parse_scopy_fields(parameters, vars.current_target());
+  if (!parsed.ok()) return bad_parameters(dos, line);
+  std::string& label = parsed.fields.label;
+  const std::string& dest_name = parsed.fields.dest_name;
+  const std::string& source_path = parsed.fields.source_path;
   const char* target = vars.current_target().c_str();
-  const std::string source_path = source[0] == '@' ? std::string(target) + "\\" + source.substr(1) : source;
-  if (source_path.size() > SCOPY_SOURCE_MAX) return bad_parameters(dos, line);
 
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 

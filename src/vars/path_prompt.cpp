@@ -29,13 +29,19 @@ void print_prompt(Dos& dos, const char* prompt, const std::string& default_path)
 
 bool drive_is_valid(Dos& dos, char letter) { return dos.drive_valid(drive_prefix(letter).c_str()); }
 
-bool check_path(Dos& dos, const std::string& answer) {
-  if (!has_drive_prefix(answer)) return false;
+PathForm path_form(Dos& dos, const std::string& answer) {
+  if (!has_drive_prefix(answer)) return PathForm::no_drive;
   const char letter = answer[0];
-  if (drive_number(letter) == dos.current_drive()) return false;
-  if (!drive_is_valid(dos, letter)) return false;
+  if (drive_number(letter) == dos.current_drive()) return PathForm::current_drive;
+  if (!drive_is_valid(dos, letter)) return PathForm::invalid_drive;
+  if (answer.size() == 2) return PathForm::good;
+  if (answer[2] != '\\' && answer[2] != '/') return PathForm::relative;
+  return PathForm::good;
+}
+
+bool check_path(Dos& dos, const std::string& answer) {
+  if (path_form(dos, answer) != PathForm::good) return false;
   if (answer.size() == 2) return true;
-  if (answer[2] != '\\' && answer[2] != '/') return false;
   if (dos.change_dir(answer.c_str())) return true;
 
   say(dos, "\n    Directory <%s> does not exist, create? (Y/N)  >", answer.c_str());

@@ -16,6 +16,17 @@ namespace dosinst {
 Outcome prompt_path(Dos& dos, std::string& destination, const std::string& name, const char* prompt,
                     const std::string& default_path, long line);
 
+// What the directory question makes of an answer's form, before any
+// directory is looked at.
+enum class PathForm {
+  good,           // a drive's root, or rooted on a valid drive other than the current one
+  no_drive,       // no letter and colon in front
+  current_drive,  // on the drive the installation runs from
+  invalid_drive,  // on a drive that does not exist
+  relative,       // relative to the drive's current directory
+};
+PathForm path_form(Dos& dos, const std::string& answer);
+
 // Whether `answer` names a usable directory on another drive than the
 // current one. An existing directory becomes the current directory of its
 // drive; a missing one is created when the user says so.

@@ -10,16 +10,52 @@
 
 namespace dosinst {
 
+ParsedLine<SetFields> parse_set_fields(const VarTable& vars, const char* parameters) {
+  ParsedLine<SetFields> out;
+  SetFields& f = out.fields;
+  const char* p = parameters;
+  if (vars.full()) {
+    out.refusal = no_more_variables();
+  } else if (!next_word(p, f.size_text) || !next_word(p, f.name) || !next_word(p, f.default_path) ||
+             *skip_space(p) == '\0') {
+    out.refusal = too_few_words("size, name, default and prompt");
+  } else if (f.size_text.size() > SIZE_TEXT_MAX) {
+    out.refusal = over_width("size text", f.size_text.size(), SIZE_TEXT_MAX);
+  } else if (f.name.size() > VAR_NAME_MAX) {
+    out.refusal = over_width("name", f.name.size(), VAR_NAME_MAX);
+  } else if (f.default_path.size() > DEFAULT_MAX) {
+    out.refusal = over_width("default", f.default_path.size(), DEFAULT_MAX);
+  } else {
+    f.prompt = skip_space(p);
+  }
+  return out;
+}
+
+ParsedLine<DirFields> parse_dir_fields(const VarTable& vars, const char* parameters) {
+  ParsedLine<DirFields> out;
+  const auto words = split_words(parameters, 2);
+  if (vars.full()) {
+    out.refusal = no_more_variables();
+  } else if (words.size() < 2) {
+    out.refusal = too_few_words("size and name");
+  } else if (words[0].size() > SIZE_TEXT_MAX) {
+    out.refusal = over_width("size text", words[0].size(), SIZE_TEXT_MAX);
+  } else if (words[1].size() > VAR_NAME_MAX) {
+    out.refusal = over_width("name", words[1].size(), VAR_NAME_MAX);
+  } else {
+    out.fields = DirFields{words[0], dos_upper(words[1])};
+  }
+  return out;
+}
+
 Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, VarKind kind,
                    long line) {
-  if (vars.full()) return bad_parameters(dos, line);
-  const char* p = parameters;
-  std::string size_text, name, default_path;
-  if (!next_word(p, size_text) || !next_word(p, name) || !next_word(p, default_path)) return bad_parameters(dos, line);
-  const char* prompt = skip_space(p);
-  if (*prompt == '\0' || size_text.size() > SIZE_TEXT_MAX || name.size() > VAR_NAME_MAX ||
-      default_path.size() > DEFAULT_MAX)
-    return bad_parameters(dos, line);
+  ParsedLine<SetFields> parsed = parse_set_fields(vars, parameters);
+  if (!parsed.ok()) return bad_parameters(dos, line);
+  const std::string& size_text = parsed.fields.size_text;
+  std::string name = parsed.fields.name;
+  std::string& default_path = parsed.fields.default_path;
+  const char* prompt = parsed.fields.prompt.c_str();
 
   InstallVar row;
   row.kind = kind;
@@ -50,11 +86,9 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
 }
 
 Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line) {
-  if (vars.full()) return bad_parameters(dos, line);
-  const auto words = split_words(parameters, 2);
-  if (words.size() < 2 || words[0].size() > SIZE_TEXT_MAX || words[1].size() > VAR_NAME_MAX)
-    return bad_parameters(dos, line);
-  const std::string name = dos_upper(words[1]);
+  const ParsedLine<DirFields> parsed = parse_dir_fields(vars, parameters);
+  if (!parsed.ok()) return bad_parameters(dos, line);
+  const std::string& name = parsed.fields.name;
 
   std::string directory;
   if (const InstallVar* found = find_latest_var(vars, name)) {
@@ -66,7 +100,7 @@ Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line) 
   if (directory.size() > VAR_PATH_MAX) return bad_parameters(dos, line);
 
   vars.rows.push_back(InstallVar{VarKind::KIND_DIR, name, directory});
-  return check_room(dos, directory.c_str(), size_value(words[0].c_str()), line);
+  return check_room(dos, directory.c_str(), size_value(parsed.fields.size_text.c_str()), line);
 }
 
 }  // namespace dosinst

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/command.h"
+#include "engine/fields.h"
 #include "platform/dos.h"
 #include "vars/var_table.h"
 
@@ -13,6 +14,24 @@ namespace dosinst {
 
 constexpr std::size_t SIZE_TEXT_MAX = 19;
 constexpr std::size_t DEFAULT_MAX = 99;
+
+// The fields of a SET or SET_PATH line, as written.
+struct SetFields {
+  std::string size_text;
+  std::string name;  // as written; the row holds it upper-cased
+  std::string default_path;
+  std::string prompt;  // the rest of the line
+};
+// The fields of a DIR line.
+struct DirFields {
+  std::string size_text;
+  std::string name;  // upper-cased
+};
+
+// The field checks of SET, SET_PATH and DIR, made before anything is asked
+// or looked up; a full `vars` refuses any further definition.
+ParsedLine<SetFields> parse_set_fields(const VarTable& vars, const char* parameters);
+ParsedLine<DirFields> parse_dir_fields(const VarTable& vars, const char* parameters);
 
 // SET and SET_PATH, told apart by `kind`. "@" stands for `first_argument`,
 // the program's first command-line argument.

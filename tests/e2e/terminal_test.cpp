@@ -167,6 +167,9 @@ TEST_F(TerminalTest, KeysAreNotEchoedAndTheModeComesBack) {
     menu = term.wait_for("Make your choice (0 - c) :", 1);
   }
   ASSERT_TRUE(menu) << term.screen();
+  // A "c" typed before the menu reads its key would be echoed by the
+  // terminal and then dropped as typed ahead.
+  ASSERT_TRUE(term.wait_for_key_read());
   term.type("c");
   EXPECT_EQ(term.wait_exit(), 1);
   EXPECT_NE(term.screen().find("(Y/N) >\r\n\r\n  Monitor: undefined"), std::string::npos)

@@ -26,8 +26,9 @@ field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field 
 echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/share/man/man1/dosinst.1 \
-            ./usr/share/man/man1/dosinst-pack.1 ./usr/share/doc/dosinst/copyright; do
+for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/bin/dosinst-check ./usr/share/man/man1/dosinst.1 \
+            ./usr/share/man/man1/dosinst-pack.1 ./usr/share/man/man1/dosinst-check.1 \
+            ./usr/share/doc/dosinst/copyright; do
   echo "$contents" | grep -qx "$path" || fail "$path is not in the package"
 done
 # Nothing of the build or the tests is packaged.
@@ -41,6 +42,7 @@ if [ "$install" = --install ]; then
   $sudo dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
   /usr/bin/dosinst --version | head -1 | grep -qx "dosinst $version" || fail "installed dosinst --version"
   /usr/bin/dosinst-pack --version | head -1 | grep -qx "dosinst-pack $version" || fail "installed dosinst-pack"
+  /usr/bin/dosinst-check --version | head -1 | grep -qx "dosinst-check $version" || fail "installed dosinst-check"
   [ -f /usr/share/man/man1/dosinst.1.gz ] || [ -f /usr/share/man/man1/dosinst.1 ] || fail "manual page not installed"
   $sudo dpkg -r dosinst >/dev/null || fail "dpkg -r failed"
   echo "package: installed with dpkg -i, ran, removed"

@@ -7,6 +7,10 @@
 
 namespace dosinst {
 
+// The largest image that DOSBox mounts as a floppy: 2.88 MB. It cannot mount
+// a larger volume without a partition table at all.
+constexpr unsigned long DOSBOX_FLOPPY_BYTES_MAX = 2880UL * 1024;
+
 struct DosboxDrive {
   char letter = 'C';       // upper case
   std::string host_path;   // absolute: a directory, or a floppy image

@@ -108,8 +108,9 @@ class HostDos : public Dos {
   // folder.
   int start_on_host(const char* path, const char* const* argv);
   int run_on_host(const char* const* argv);
-  // While a program runs on the host and the disk in the drive is an image,
-  // the disk drive is a private host folder `dir` holding the image's files;
+  // While a program runs on the host, or in DOSBox from an image too large
+  // for it to mount, and the disk in the drive is an image, the disk drive
+  // is a private host folder `dir` holding the image's files;
   // `dir` stays empty for a folder disk. False when the files could not be
   // copied.
   bool lend_image_disk(std::string& dir);

@@ -24,6 +24,28 @@ bool regular_file(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// An image that DOSBox cannot mount as the floppy it is: a larger volume.
+bool too_big_for_dosbox(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<unsigned long long>(st.st_size) > DOSBOX_FLOPPY_BYTES_MAX;
+}
+
+// The label that a folder holding an image's files is mounted with, from
+// the image's first label in its search form: an 8.3 label of names that
+// DOSBox takes, written back as the label was written (INSTALLD.ISK is
+// INSTALLDISK). False for a label that this form does not give back, one
+// with a blank inside, say.
+bool folder_label(const std::vector<std::string>& labels, std::string& label) {
+  if (labels.empty() || !dosbox_shows_name(labels[0])) return false;
+  const std::string& found = labels[0];
+  const auto dot = found.find('.');
+  if (dot == std::string::npos) label = found;
+  else if (dot == 8) label = found.substr(0, 8) + found.substr(9);
+  else return false;
+  return true;
+}
+
 bool ends_with_nocase(const std::string& text, const char* tail) {
   const std::size_t n = std::strlen(tail);
   return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
@@ -83,6 +105,10 @@ DosboxStart HostDos::dosbox_machine() {
       out.image = regular_file(out.host_path);
       out.has_label = disk.has_label;
       out.label = disk.label;
+      // The files of an image lent as a folder: the folder gets the image's
+      // own label.
+      if (!out.image && !disk.has_label && disk.drive != slot.drive)
+        out.has_label = folder_label(disk.drive->labels(), out.label);
     }
     start.drives.push_back(out);
   }
@@ -123,12 +149,12 @@ bool HostDos::start_in_dosbox(const char* const* argv, bool command_line, int& s
     return true;
   }
 
-  DosboxStart start = dosbox_machine();
+  DosboxCommand command;
   if (command_line) {
     // The command line as written, for DOSBox's command interpreter.
-    start.command.command_line = true;
-    start.command.program = word;
-    for (const char* const* a = argv + 1; *a != nullptr; ++a) start.command.program += std::string(" ") + *a;
+    command.command_line = true;
+    command.program = word;
+    for (const char* const* a = argv + 1; *a != nullptr; ++a) command.program += std::string(" ") + *a;
   } else {
     DosPath parts;
     split_dos_path(program.c_str(), parts);
@@ -138,14 +164,21 @@ bool HostDos::start_in_dosbox(const char* const* argv, bool command_line, int& s
                   "', which DOSBox shows under another one");
         return true;
       }
-    start.command.program = dos_upper(program);
-    start.command.batch = ends_with_nocase(program, ".bat");
-    for (const char* const* a = argv + 1; *a != nullptr; ++a) start.command.arguments.emplace_back(*a);
+    command.program = dos_upper(program);
+    command.batch = ends_with_nocase(program, ".bat");
+    for (const char* const* a = argv + 1; *a != nullptr; ++a) command.arguments.emplace_back(*a);
   }
 
+  // An image larger than a floppy is lent as a folder of its files, as to a
+  // program on the host.
+  std::string lent;
+  if (too_big_for_dosbox(drives_[disk_drive_ - 1].drive->host_root()) && !lend_image_disk(lent)) return true;
+  DosboxStart start = dosbox_machine();
+  start.command = command;
   std::string error;
   std::vector<std::string> notes;
   status = run_dosbox(dosbox.path, start, error, notes);
+  return_image_disk(lent);
   for (const auto& note : notes) say_error("DOSBox: " + note);
   if (status == -1) say_error(word + " cannot be started in DOSBox: " + error);
   return true;

@@ -39,27 +39,11 @@ bool ends_with_nocase(const std::string& text, const char* tail) {
   return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
 }
 
-// The last component of a DOS path: what follows its last separator or its
-// drive.
-const char* last_component(const char* dos_path) {
-  const char* last = dos_path;
-  if (has_drive_prefix(dos_path)) last = dos_path + 2;
-  for (const char* p = last; *p != '\0'; ++p)
-    if (*p == '\\' || *p == '/') last = p + 1;
-  return last;
-}
-
-// The host file a DOS program path names. A name without an extension is
-// tried with ".com", ".exe" and ".bat", then as written.
+// The host file a DOS program path names, tried as program_candidates says.
 bool find_program(HostDos& dos, const char* dos_path, std::string& host) {
-  const char* name = last_component(dos_path);
-  if (*name != '\0' && std::strchr(name, '.') == nullptr) {
-    for (const char* extension : {".com", ".exe", ".bat"}) {
-      const std::string candidate = std::string(dos_path) + extension;
-      if (dos.resolve(candidate.c_str(), host) && regular_file(host)) return true;
-    }
-  }
-  return dos.resolve(dos_path, host) && regular_file(host);
+  for (const std::string& candidate : program_candidates(dos_path))
+    if (dos.resolve(candidate.c_str(), host) && regular_file(host)) return true;
+  return false;
 }
 
 // A word with a drive or a separator in it names a place, not a command.

@@ -5,4 +5,6 @@
 . "$CASE/../../images/lib.sh"
 sums_unchanged || exit 1
 case "$(cat c/LABEL.TXT)" in INSTALLD.ISK|"<none>") ;; *) exit 1 ;; esac
+left=$(find . -type f ! -path ./c/LABEL.TXT ! -path ./disk.img ! -path ./.sums)
+[ -z "$left" ] || { echo "left behind: $left"; exit 1; }
 check_clean

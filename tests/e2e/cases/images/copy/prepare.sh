@@ -19,7 +19,7 @@ put disk.img src/SUB/README.TXT SUB/README.TXT
 put disk.img PACKED.PAK PACKED.PAK
 # A long name, found only by its short name.
 MTOOLS_NO_VFAT= mcopy -i disk.img src/LONGFI~1.TXT "::Long File Name.txt" || exit 1
-mdir -i disk.img ::LONGFI~1.TXT >/dev/null || exit 1
+MTOOLS_NO_VFAT= mdir -i disk.img :: | grep -q "^LONGFI~1 TXT .* Long File Name.txt$" || exit 1
 rm PACKED.PAK
 put_text disk.img INSTALL.TXT 'DIR 0 APP
 COPY DISK1 ROOT.TXT
