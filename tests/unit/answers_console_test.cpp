@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/console/answers_console.h"
 #include "platform/dos.h"
@@ -59,6 +60,27 @@ TEST(AnswersConsole, AnswersTheQuestionsNamedAndLeavesTheRestToTheKeyboard) {
   EXPECT_EQ(console.read_key(), 'k');
   EXPECT_EQ(console.read_key(), 'k') << "a read without a question is the keyboard's";
   EXPECT_TRUE(answers.find("APP")->used && answers.find("CREATE")->used && answers.find("MONITOR")->used);
+}
+
+// The monitor menu takes its own keys, 0 to 9 and a to c in either case, and
+// the words other and exit for b and c; nothing else is a menu key.
+TEST(AnswersConsole, MonitorAnswersAreTheMenusKeys) {
+  const std::pair<const char*, int> rows[] = {{"0", '0'},     {"9", '9'},    {"a", 'A'},
+                                              {"A", 'A'},     {"b", 'B'},    {"C", 'C'},
+                                              {"other", 'B'}, {"EXIT", 'C'}, {" 7 ", '7'}};
+  for (auto [value, key] : rows) {
+    Keyboard keyboard;
+    Answers answers = parsed(std::string("monitor=") + value + "\n");
+    AnswersConsole console(keyboard, answers, false);
+    console.expect({QuestionKind::monitor, ""});
+    EXPECT_EQ(console.read_key(), key) << value;
+  }
+  for (const char* value : {"d", "k", "10", "", "others", "-1"}) {
+    Answers answers;
+    std::string error;
+    EXPECT_FALSE(parse_answers("a.ans", std::string("monitor=") + value + "\n", answers, error)) << value;
+    EXPECT_EQ(error, "a.ans:1: monitor: expected a menu key 0-9, a-c, other or exit") << value;
+  }
 }
 
 TEST(AnswersConsole, WithoutAKeyboardEveryUnansweredReadMeetsTheEndOfInput) {

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -173,9 +174,11 @@ int run_dosbox(const std::string& dosbox, const DosboxStart& start, std::string&
   if (!dosbox_config(start, dir.path, text, error, notes)) return -1;
   const std::string conf = dir.path + "/dosbox.conf";
   {
+    // A configuration cut short would start another machine than this one.
     std::ofstream out(conf, std::ios::binary);
     out << text;
-    if (!out.flush()) {
+    out.close();
+    if (out.fail()) {
       error = "cannot write the DOSBox configuration";
       return -1;
     }
