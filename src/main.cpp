@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());
       return EXIT_USAGE;
     }
-    log.write(start_event(argc, argv, options.machine));
+    if (!log.write(start_event(argc, argv, options.machine))) {
+      std::fprintf(stderr, "dosinst: cannot write the log '%s'\n", options.log_file.c_str());
+      return EXIT_USAGE;
+    }
   }
   LoggingDos logging(*dos, log);
   Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
@@ -92,8 +95,13 @@ int main(int argc, char** argv) {
   const bool loaded = run.script.restart(machine, START_SCRIPT);
   if (loaded && options.operands.empty() && uses_at_defaults(run.script.table()))
     std::fputs(AT_DEFAULTS_HINT, stderr);
-  const int status = host_console.finish(run_loaded_installation(run, loaded));
+  int status = host_console.finish(run_loaded_installation(run, loaded));
   console.report_unused();
-  log.write(end_event(status));
+  if (log.active() && !log.write(end_event(status))) {
+    // A log that lacks lines cannot take the installation back whole.
+    std::fprintf(stderr, "dosinst: cannot write the log '%s'; it ends at its last whole line\n",
+                 options.log_file.c_str());
+    if (status == EXIT_COMPLETE) status = EXIT_STOPPED;
+  }
   return status;
 }

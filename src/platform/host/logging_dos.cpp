@@ -18,6 +18,9 @@ bool LoggingDos::keep(const std::string& host, std::string& kept) {
 }
 
 bool LoggingDos::make_dir(const char* path) {
+  // Once the log cannot be written, nothing more is changed: what is not in
+  // the log could not be undone.
+  if (log_.failed()) return false;
   if (!machine_.make_dir(path)) return false;
   log_.write(JsonObject().text("event", "directory_created").text("dos", path).text("host", host_path(path)));
   return true;
@@ -25,6 +28,7 @@ bool LoggingDos::make_dir(const char* path) {
 
 int LoggingDos::open_file(const char* path, OpenMode mode) {
   if (mode == OpenMode::read) return machine_.open_file(path, mode);
+  if (log_.failed()) return -1;
   Written w;
   w.dos = path;
   w.append = mode == OpenMode::write_append;
@@ -63,6 +67,7 @@ bool LoggingDos::close_file(int handle) {
 }
 
 bool LoggingDos::delete_file(const char* path) {
+  if (log_.failed()) return false;
   const std::string host = host_path(path);
   std::string kept;
   const bool existed = !host.empty() && host_file_exists(host);

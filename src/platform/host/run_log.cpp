@@ -34,8 +34,8 @@ bool RunLog::create(const std::string& path, std::string& error) {
   return true;
 }
 
-void RunLog::write(const JsonObject& event) {
-  if (fd_ < 0) return;
+bool RunLog::write(const JsonObject& event) {
+  if (fd_ < 0 || failed_) return false;
   // One write for the whole line: a killed run never leaves half of one.
   const std::string line = event.str() + "\n";
   const char* p = line.data();
@@ -43,10 +43,14 @@ void RunLog::write(const JsonObject& event) {
   while (left > 0) {
     const ssize_t n = ::write(fd_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 }  // namespace dosinst

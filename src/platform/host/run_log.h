@@ -21,10 +21,14 @@ class RunLog {
   bool active() const { return fd_ >= 0; }
   // The folder of kept files.
   const std::string& kept_dir() const { return kept_dir_; }
-  void write(const JsonObject& event);
+  // Writes one line; false once a line could not be written whole. After the
+  // first failure nothing more is written: the log ends at its last whole line.
+  bool write(const JsonObject& event);
+  bool failed() const { return failed_; }
 
  private:
   int fd_ = -1;
+  bool failed_ = false;
   std::string kept_dir_;
 };
 
