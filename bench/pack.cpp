@@ -59,14 +59,28 @@ std::uint8_t image_pixel(std::uint32_t x, std::uint32_t y, Random& random) {
   std::uint64_t tile = hash(x / 128, y / 128);
   int base = static_cast<int>(tile >> 40 & 0xff);
   switch (tile % 20) {
-    case 0: case 1: case 2: case 3: case 4: case 5:  // flat background
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:  // flat background
       return static_cast<std::uint8_t>(base);
-    case 6: case 7: case 8: case 9: case 10:  // a gradient: runs of 8 equal pixels
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:  // a gradient: runs of 8 equal pixels
       return static_cast<std::uint8_t>(base + static_cast<int>(x % 128 / 8) + static_cast<int>(y % 128 / 16));
-    case 11: case 12: case 13: case 14: case 15:  // a photo: smooth shades and noise
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:  // a photo: smooth shades and noise
       return clamp_byte(base / 2 + static_cast<int>((x + y) % 256 / 4) +
                         static_cast<int>(random.next() % 12));
-    case 16: case 17:  // fine stripes of one to three pixels
+    case 16:
+    case 17:  // fine stripes of one to three pixels
       return (x / (1 + tile % 3)) % 2 == 0 ? static_cast<std::uint8_t>(base) : 255;
     default:  // text: sparse dark dots on white
       return hash(x, y) % 23 == 0 ? 0 : 255;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int MAX_DEPTH = 6;          // a directory may name an ancestor: the depth ends the walk
+constexpr int MAX_DEPTH = 6;  // a directory may name an ancestor: the depth ends the walk
 constexpr std::size_t MAX_VISITS = 2000;
 
 void walk(dosinst::FatVolume& volume, const dosinst::FatEntry& dir, std::vector<std::string>& path,

@@ -141,7 +141,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std
         disk.has_label = true;
         disk.label = value.substr(0, eq);
         if (!valid_label(disk.label)) {
-          error = "bad disk label '" + disk.label + "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
+          error = "bad disk label '" + disk.label +
+                  "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
           return false;
         }
       }

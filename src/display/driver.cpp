@@ -18,7 +18,8 @@ std::string driver_label(const char* parameters) {
 
 Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, DisplayChoice& display,
                       const char* parameters, long) {
-  if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS) return Outcome::go_on;
+  if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS)
+    return Outcome::go_on;
   display.driver_installed = true;
   std::string label = driver_label(parameters);
   if (label.empty()) return Outcome::go_on;

@@ -36,7 +36,8 @@ void probe_ega(VideoProbeState& s) {
   s.hw.video_bios(regs);
   if ((regs.bx & 0xFF) == 0x10) return;
   const unsigned switches = regs.cx & 0xFF;
-  s.display_id = switches <= 15 ? static_cast<std::uint16_t>((ega_display_table[switches >> 1] << 8) | 0x03) : 0;
+  s.display_id =
+      switches <= 15 ? static_cast<std::uint16_t>((ega_display_table[switches >> 1] << 8) | 0x03) : 0;
   s.enabled[2] = s.enabled[3] = false;
 }
 
@@ -114,8 +115,8 @@ std::optional<int> detect_monitor(Hardware& hw) {
     int monitor_index;
   };
   static constexpr IdentifiedMonitor rows[11] = {{0x0101, 4}, {0x0103, 2}, {0x0180, 5}, {0x0181, 6},
-                                    {0x0202, 8}, {0x0303, 3}, {0x0382, 7}, {0x0404, 10},
-                                    {0x0405, 0}, {0x0504, 9}, {0x0505, 1}};
+                                                 {0x0202, 8}, {0x0303, 3}, {0x0382, 7}, {0x0404, 10},
+                                                 {0x0405, 0}, {0x0504, 9}, {0x0505, 1}};
   const std::uint16_t id = identify_video(hw);
   for (const auto& row : rows)
     if (row.display_id == id) return row.monitor_index;

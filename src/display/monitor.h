@@ -19,8 +19,8 @@ extern const MonitorEntry monitor_table[MONITOR_ROWS];
 
 // The monitor chosen at start and what DRIVER did with it.
 struct DisplayChoice {
-  int monitor_index = 0;        // a monitor_table row, or MONITOR_OTHER
-  bool driver_enabled = true;   // cleared by the choice "Other monitor"
+  int monitor_index = 0;       // a monitor_table row, or MONITOR_OTHER
+  bool driver_enabled = true;  // cleared by the choice "Other monitor"
   bool driver_installed = false;
 };
 

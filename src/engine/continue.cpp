@@ -10,14 +10,12 @@ namespace dosinst {
 ParsedLine<ContinueFields> parse_continue_fields(const char* parameters) {
   ParsedLine<ContinueFields> out;
   const auto words = split_words(parameters, 2);
-  if (words.size() < 2)
-    out.refusal = too_few_words("label and script file");
+  if (words.size() < 2) out.refusal = too_few_words("label and script file");
   else if (words[0].size() > LABEL_FIELD_MAX)
     out.refusal = over_width("label", words[0].size(), LABEL_FIELD_MAX);
   else if (words[1].size() > SCRIPT_NAME_MAX)
     out.refusal = over_width("script file", words[1].size(), SCRIPT_NAME_MAX);
-  else
-    out.fields = ContinueFields{words[0], words[1]};
+  else out.fields = ContinueFields{words[0], words[1]};
   return out;
 }
 

@@ -25,7 +25,8 @@ bool report_unwritten(Dos& dos, const char* directory, const char* file) {
 // Replaces `directory`\`file` with `text` in DOS text form; false, once
 // reported, for a file that cannot be created or fully written.
 bool write_proposal(Dos& dos, const char* directory, const char* file, const std::string& text) {
-  if (std::strlen(directory) + 1 + std::strlen(file) > PROPOSAL_TEXT_MAX) return report_unwritten(dos, directory, file);
+  if (std::strlen(directory) + 1 + std::strlen(file) > PROPOSAL_TEXT_MAX)
+    return report_unwritten(dos, directory, file);
   const std::string name = std::string(directory) + "\\" + file;
   const int handle = dos.open_file(name.c_str(), OpenMode::write_create);
   if (handle < 0) return report_unwritten(dos, directory, file);
@@ -60,9 +61,10 @@ bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice&
     if (row.kind == VarKind::KIND_SET_PATH) path_line += row.path + ";";
     autoexec += "set " + row.name + "=" + row.path + "\n";
   }
-  const bool autoexec_written = path_line.size() > PROPOSAL_TEXT_MAX
-                                    ? report_unwritten(dos, directory, "autoexec.new")
-                                    : write_proposal(dos, directory, "autoexec.new", autoexec + path_line + "\n");
+  const bool autoexec_written =
+      path_line.size() > PROPOSAL_TEXT_MAX
+          ? report_unwritten(dos, directory, "autoexec.new")
+          : write_proposal(dos, directory, "autoexec.new", autoexec + path_line + "\n");
   return config_written && autoexec_written;
 }
 

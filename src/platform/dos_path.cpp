@@ -76,7 +76,8 @@ std::vector<std::string> program_candidates(const char* dos_path) {
     if (*p == '\\' || *p == '/') name = p + 1;
   std::vector<std::string> candidates;
   if (*name != '\0' && std::strchr(name, '.') == nullptr)
-    for (const char* extension : {".com", ".exe", ".bat"}) candidates.push_back(std::string(dos_path) + extension);
+    for (const char* extension : {".com", ".exe", ".bat"})
+      candidates.push_back(std::string(dos_path) + extension);
   candidates.emplace_back(dos_path);
   return candidates;
 }

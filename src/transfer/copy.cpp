@@ -83,7 +83,8 @@ Outcome handle_copy(Dos& dos, CopyEngine& engine, const VarTable& vars, const ch
   const bool append = parsed.fields.append;
 
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
-  if (!copy_file(dos, engine, name.c_str(), target, name.c_str(), append ? CopyMode::COPY_APPEND : CopyMode::COPY_CREATE, true)) {
+  if (!copy_file(dos, engine, name.c_str(), target, name.c_str(),
+                 append ? CopyMode::COPY_APPEND : CopyMode::COPY_CREATE, true)) {
     say(dos, "\n    Copy error %s -> %s\\%s\n", name.c_str(), target, name.c_str());
     return Outcome::stop;
   }
@@ -125,7 +126,8 @@ Outcome handle_xcopy(Dos& dos, CopyEngine& engine, const VarTable& vars, ScriptC
       return Outcome::exit_user;
     }
     const std::string& source = part.fields.source;
-    if (!copy_file(dos, engine, source.c_str(), target, part_copied ? "" : dest_name.c_str(), CopyMode::COPY_CREATE, false)) {
+    if (!copy_file(dos, engine, source.c_str(), target, part_copied ? "" : dest_name.c_str(),
+                   CopyMode::COPY_CREATE, false)) {
       say(dos, "\n    Copy error %s -> %s\\%s\n", source.c_str(), target, dest_name.c_str());
       return Outcome::stop;
     }

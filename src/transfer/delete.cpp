@@ -12,8 +12,7 @@ ParsedLine<std::string> parse_delete_fields(const char* parameters) {
   // The first word is the file name; further words are not looked at.
   ParsedLine<std::string> out;
   const char* rest = parameters;
-  if (!next_word(rest, out.fields))
-    out.refusal = too_few_words("the file name");
+  if (!next_word(rest, out.fields)) out.refusal = too_few_words("the file name");
   else if (out.fields.size() > DELETE_NAME_MAX)
     out.refusal = over_width("file name", out.fields.size(), DELETE_NAME_MAX);
   return out;

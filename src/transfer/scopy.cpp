@@ -66,8 +66,7 @@ ParsedLine<ScopyFields> parse_scopy_fields(const char* parameters, const std::st
     const std::string path = source[0] == '@' ? target + "\\" + source.substr(1) : source;
     if (path.size() > SCOPY_SOURCE_MAX)
       out.refusal = over_width("source path", path.size(), SCOPY_SOURCE_MAX);
-    else
-      out.fields = ScopyFields{words[0], source, words[2], path};
+    else out.fields = ScopyFields{words[0], source, words[2], path};
   }
   return out;
 }

@@ -40,7 +40,8 @@ Outcome check_room(Dos& dos, const char* path, std::int64_t required, long line)
   const std::int64_t free = free_bytes(dos, drive);
   if (free > required) return Outcome::go_on;
   say(dos,
-      "\n    Line %ld : there isn't enough room on disk\n              available %lld bytes; Neaded %lld bytes\n",
+      "\n    Line %ld : there isn't enough room on disk\n              available %lld bytes; Neaded %lld "
+      "bytes\n",
       line, static_cast<long long>(free), static_cast<long long>(required));
   return Outcome::stop;
 }

@@ -48,8 +48,8 @@ ParsedLine<DirFields> parse_dir_fields(const VarTable& vars, const char* paramet
   return out;
 }
 
-Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, VarKind kind,
-                   long line) {
+Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters,
+                   VarKind kind, long line) {
   ParsedLine<SetFields> parsed = parse_set_fields(vars, parameters);
   if (!parsed.ok()) return bad_parameters(dos, line);
   const std::string& size_text = parsed.fields.size_text;
@@ -78,7 +78,8 @@ Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, 
       }
     }
     if (default_path.size() > DEFAULT_MAX) return bad_parameters(dos, line);
-    if (prompt_path(dos, row.path, row.name, prompt, default_path, line) == Outcome::stop) return Outcome::stop;
+    if (prompt_path(dos, row.path, row.name, prompt, default_path, line) == Outcome::stop)
+      return Outcome::stop;
   }
   // The new row is the current target, and the install directory when it is the first.
   vars.rows.push_back(row);

@@ -35,8 +35,8 @@ ParsedLine<DirFields> parse_dir_fields(const VarTable& vars, const char* paramet
 
 // SET and SET_PATH, told apart by `kind`. "@" stands for `first_argument`,
 // the program's first command-line argument.
-Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters, VarKind kind,
-                   long line);
+Outcome handle_set(Dos& dos, VarTable& vars, const std::string& first_argument, const char* parameters,
+                   VarKind kind, long line);
 Outcome handle_dir(Dos& dos, VarTable& vars, const char* parameters, long line);
 
 // The decimal value of a size text: an optional sign, then digits up to the

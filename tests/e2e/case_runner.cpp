@@ -143,9 +143,9 @@ int run_shell(const fs::path& script, const fs::path& cwd, const std::vector<std
   // The scripts are the host's: they get the host's search path.
   const char* host_path = std::getenv("PATH");
   command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
-  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY "' SOURCE='" DOSINST_SOURCE_DIR
-             "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" + script.parent_path().string() + "' /bin/sh '" +
-             script.string() + "'";
+  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY
+             "' SOURCE='" DOSINST_SOURCE_DIR "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
+             script.parent_path().string() + "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -284,11 +284,12 @@ TEST_P(Case, Run) {
   EXPECT_EQ(result.out, expected_out) << "standard output differs\n--- got:\n"
                                       << visible(result.out) << "\n--- expected:\n"
                                       << visible(expected_out);
-  const std::string expected_err = substitute(
-      spec.from_table ? spec.error : fs::exists(dir / "stderr") ? read_all(dir / "stderr") : std::string(),
-      temp.string());
+  const std::string expected_err = substitute(spec.from_table              ? spec.error
+                                              : fs::exists(dir / "stderr") ? read_all(dir / "stderr")
+                                                                           : std::string(),
+                                              temp.string());
   EXPECT_EQ(result.err, expected_err) << "standard error differs\n--- got:\n" << visible(result.err);
-  const int expected_status = spec.from_table ? spec.status
+  const int expected_status = spec.from_table              ? spec.status
                               : fs::exists(dir / "status") ? std::stoi(read_all(dir / "status"))
                                                            : 0;
   EXPECT_EQ(result.status, expected_status) << "exit status";
@@ -300,11 +301,13 @@ TEST_P(Case, Run) {
     const auto want = tree_of(fs::exists(dir / "after") ? dir / "after" : dir / "before");
     for (const auto& [path, what] : want) {
       auto it = got.find(path);
-      if (it == got.end()) ADD_FAILURE() << "missing after the run: " << path << " (" << visible(what.substr(0, 80)) << ")";
+      if (it == got.end())
+        ADD_FAILURE() << "missing after the run: " << path << " (" << visible(what.substr(0, 80)) << ")";
       else EXPECT_EQ(visible(it->second), visible(what)) << "differs after the run: " << path;
     }
     for (const auto& [path, what] : got)
-      if (want.count(path) == 0) ADD_FAILURE() << "left behind by the run: " << path << " (" << visible(what.substr(0, 80)) << ")";
+      if (want.count(path) == 0)
+        ADD_FAILURE() << "left behind by the run: " << path << " (" << visible(what.substr(0, 80)) << ")";
   }
   if (!HasFailure()) fs::remove_all(scratch);
   else std::fprintf(stderr, "the run's directory is kept: %s\n", scratch.c_str());

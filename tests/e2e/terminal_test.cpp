@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -64,7 +64,9 @@ class Terminal {
     }
     return true;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
   termios mode() {
     termios t{};
     tcgetattr(master_, &t);
@@ -257,8 +259,8 @@ TEST_F(TerminalTest, TheCopyLineStandsOnTheScreenWhileItsCopyRuns) {
   const int watch = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, source.c_str(), IN_ACCESS), 0);
-  Terminal term(dir_, {"-d", "C:=" + (dir_ / "c").string(), "-k", "DISK1=" + (dir_ / "disk").string(), "--env",
-                       "APP=C:\\APP"});
+  Terminal term(dir_, {"-d", "C:=" + (dir_ / "c").string(), "-k", "DISK1=" + (dir_ / "disk").string(),
+                       "--env", "APP=C:\\APP"});
   ASSERT_TRUE(term.valid());
   pollfd pfd{watch, POLLIN, 0};
   ASSERT_EQ(poll(&pfd, 1, 5000), 1) << "the source is read";

@@ -101,13 +101,15 @@ class TmuxTest : public ::testing::Test {
   // Runs dosinst from a small script that reports its exit status; the
   // script's own trap keeps Ctrl-C from ending it before it has reported.
   void start(const std::string& args) {
-    std::ofstream(dir_ / "run.sh") << "trap true INT\ncd " << dir_.string() << "\n" DOSINST_BINARY " -d C:=c -k DISK1=disk "
-                                   << args << "\necho EXIT=$?\n";
+    std::ofstream(dir_ / "run.sh") << "trap true INT\ncd " << dir_.string()
+                                   << "\n" DOSINST_BINARY " -d C:=c -k DISK1=disk " << args
+                                   << "\necho EXIT=$?\n";
     type_line("sh " + (dir_ / "run.sh").string());
   }
   // After the program: the terminal must be in its normal mode again.
   void expect_sane_terminal() {
-    std::ofstream(dir_ / "stty.sh") << "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo STTY\n";
+    std::ofstream(dir_ / "stty.sh")
+        << "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)$' | tr '\\n' ' '; echo STTY\n";
     type_line("sh " + (dir_ / "stty.sh").string());
     ASSERT_TRUE(wait_for("STTY")) << screen();
     const std::string s = screen(true);
@@ -128,8 +130,10 @@ TEST_F(TmuxTest, AnswersAreEchoedKeysAreNotAndEscEnds) {
   keys("q");
   keys("y");
   ASSERT_TRUE(wait_for("Insert floppy disk \"DISK9\" and press Enter (Esc - exit)")) << screen();
-  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos) << "a typed answer is echoed";
-  EXPECT_NE(screen().find("(Y/N)  > Y"), std::string::npos) << "the create question shows its own answer only";
+  EXPECT_NE(screen().find("Install into [C:\\APP]: c:\\app"), std::string::npos)
+      << "a typed answer is echoed";
+  EXPECT_NE(screen().find("(Y/N)  > Y"), std::string::npos)
+      << "the create question shows its own answer only";
   keys("x");
   ASSERT_TRUE(wait_for("You have inserted floppy disk 'DISK1'")) << screen();
   keys("Escape");

@@ -44,16 +44,16 @@ constexpr auto RUN_TIMEOUT = std::chrono::seconds(10);
 // The cases swept: a folder under the cases, or "folder/row" of a folder's
 // table. Together they make every kind of host call the installer has.
 const char* const SWEPT_CASES[] = {
-    "demo",                                // the whole demo set: three disks, CONTINUE, DRIVER, a program
-    "copy/replace-and-append",             // COPY creating, replacing and appending
-    "xcopy/three-parts-on-three-disks",    // XCOPY joining parts across disks
-    "scopy/records",                       // SCOPY unpacking records
-    "delete/existing",                     // DELETE
-    "disks/chain-of-three-disks",          // a CONTINUE chain
-    "exec/run-command-line",               // EXECUTE and RUN through the interpreter
-    "exec/expansions",                     // programs started directly, on two disks
-    "vars/create-after-y",                 // a directory created after a question
-    "proposals/worked-example",            // AUTOEXEC and CONFIG proposals written
+    "demo",                              // the whole demo set: three disks, CONTINUE, DRIVER, a program
+    "copy/replace-and-append",           // COPY creating, replacing and appending
+    "xcopy/three-parts-on-three-disks",  // XCOPY joining parts across disks
+    "scopy/records",                     // SCOPY unpacking records
+    "delete/existing",                   // DELETE
+    "disks/chain-of-three-disks",        // a CONTINUE chain
+    "exec/run-command-line",             // EXECUTE and RUN through the interpreter
+    "exec/expansions",                   // programs started directly, on two disks
+    "vars/create-after-y",               // a directory created after a question
+    "proposals/worked-example",          // AUTOEXEC and CONFIG proposals written
 };
 
 // A fault the sweep found in the installer and left to be fixed: a run of
@@ -207,8 +207,8 @@ int run_shell(const fs::path& script, const fs::path& cwd, const Case& c, const 
   for (const auto& e : c.env) command += " '" + replace_all(e, "{T}", temp) + "'";
   const char* host_path = std::getenv("PATH");
   command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
-  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY "' SOURCE='" DOSINST_SOURCE_DIR
-             "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
+  command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY
+             "' SOURCE='" DOSINST_SOURCE_DIR "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
              c.dir.string() + "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -227,9 +227,9 @@ struct RunResult {
   Tree tree;
   std::map<std::string, long> counts;
   bool injected = false;
-  bool closed_written = false;  // the failing call was the close of a file written to
+  bool closed_written = false;    // the failing call was the close of a file written to
   std::set<std::string> written;  // files and directories it opened for writing or made, below its directory
-  std::string outside;  // what changed outside the run's directory
+  std::string outside;            // what changed outside the run's directory
 };
 
 // Runs are made side by side. A child forked while another run's files are
@@ -399,16 +399,16 @@ void classify(const RunResult& run, const RunResult& clean, const std::string& k
               std::string& finding) {
   const bool as_clean =
       run.status == clean.status && run.out == clean.out && run.err == clean.err && run.tree == clean.tree;
-  const bool sanitizer = run.err.find("Sanitizer") != std::string::npos ||
-                         run.err.find("runtime error:") != std::string::npos;
+  const bool sanitizer =
+      run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error:") != std::string::npos;
   if (run.timed_out) finding = "hang: no end within 10 s";
   else if (sanitizer) finding = "sanitizer report";
   else if (run.signal != 0) finding = "crash: ended by signal " + std::to_string(run.signal);
   else if (!run.injected) finding = "the run went another way before the call that was to fail";
   else if (as_clean && run.closed_written) finding = "a failing close of a written file went unreported";
   else if (as_clean) outcome = "completed";
-  else if (run.status == clean.status && run.err == clean.err && run.tree == clean.tree && !run.closed_written &&
-           asked_again(run.out, clean.out))
+  else if (run.status == clean.status && run.err == clean.err && run.tree == clean.tree &&
+           !run.closed_written && asked_again(run.out, clean.out))
     outcome = "completed after a question asked again";
   else if (run.status == 0) finding = NO_CLEAN_RESULT;
   else if (!starts_with(clean.out, run.out) || !starts_with(clean.err, run.err))
@@ -542,8 +542,9 @@ TEST_P(FaultSweep, EveryCallFailingOnce) {
   std::printf("%s\n", line.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaultSweep, ::testing::ValuesIn(std::vector<std::string>(
-                                                std::begin(SWEPT_CASES), std::end(SWEPT_CASES))),
+INSTANTIATE_TEST_SUITE_P(Cases, FaultSweep,
+                         ::testing::ValuesIn(std::vector<std::string>(std::begin(SWEPT_CASES),
+                                                                      std::end(SWEPT_CASES))),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            std::string name;
                            for (char ch : param.param)

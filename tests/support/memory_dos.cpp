@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/dos_names.h"
-#include "platform/streams/console_line.h"
 #include "platform/dos_path.h"
+#include "platform/streams/console_line.h"
 
 namespace dosinst::testing {
 
@@ -41,7 +41,9 @@ MemoryDos::Volume* MemoryDos::volume_of(int drive) {
   return it == drives_.end() ? nullptr : &it->second;
 }
 
-bool MemoryDos::write_protected(const Place& place) const { return disk_write_protected && place.drive == disk_drive_; }
+bool MemoryDos::write_protected(const Place& place) const {
+  return disk_write_protected && place.drive == disk_drive_;
+}
 
 bool MemoryDos::locate(const char* path, Place& place) {
   DosPath parsed;
@@ -70,7 +72,8 @@ std::string MemoryDos::canonical(const std::string& path) {
 }
 
 bool MemoryDos::staged(const std::set<std::string>& paths, const std::string& canonical_path) {
-  return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return canonical(p) == canonical_path; });
+  return std::any_of(paths.begin(), paths.end(),
+                     [&](const std::string& p) { return canonical(p) == canonical_path; });
 }
 
 void MemoryDos::put_dir(const std::string& path) {
@@ -258,7 +261,9 @@ void MemoryDos::write_out(const char* data, std::size_t count) { output.append(d
 
 bool MemoryDos::read_line(std::string& line) {
   return read_console_line(
-      [this]() -> int { return input_pos < input.size() ? static_cast<unsigned char>(input[input_pos++]) : -1; },
+      [this]() -> int {
+        return input_pos < input.size() ? static_cast<unsigned char>(input[input_pos++]) : -1;
+      },
       line);
 }
 
@@ -293,7 +298,8 @@ int MemoryDos::run_interpreter(const char* const* argv) {
 }
 
 int MemoryDos::open_handles() const {
-  return static_cast<int>(std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.open; }));
+  return static_cast<int>(
+      std::count_if(handles_.begin(), handles_.end(), [](const Handle& h) { return h.open; }));
 }
 
 }  // namespace dosinst::testing

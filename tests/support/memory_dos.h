@@ -30,7 +30,7 @@ class MemoryDos : public Dos {
   MemoryDos();
 
   // Staging.
-  void add_drive(char letter);               // an empty hard disk
+  void add_drive(char letter);                    // an empty hard disk
   int add_disk(std::vector<std::string> labels);  // a distribution disk; the first is in the drive
   Volume& drive_volume(char letter);
   Volume& disk(int index) { return disks_[static_cast<std::size_t>(index)]; }
@@ -39,15 +39,16 @@ class MemoryDos : public Dos {
   std::optional<std::string> file(const std::string& path);  // the content, or none
   bool is_dir(const std::string& path);
 
-  std::set<std::string> fail_open;            // paths whose every open fails
+  std::set<std::string> fail_open;              // paths whose every open fails
   std::map<std::string, long> fail_read_after;  // a read past this many bytes fails
-  std::set<std::string> fail_close;           // closing a handle of this file fails
-  std::string input;                          // standard input
+  std::set<std::string> fail_close;             // closing a handle of this file fails
+  std::string input;                            // standard input
   std::size_t input_pos = 0;
-  std::string output;                         // standard output
+  std::string output;  // standard output
   int discards = 0;
   std::map<std::string, std::string> env;
-  std::vector<std::vector<std::string>> started;  // argv of every start; "interpreter" first for the interpreter
+  std::vector<std::vector<std::string>>
+      started;  // argv of every start; "interpreter" first for the interpreter
   int start_result = 0;
   int disk_in_drive = 0;
   bool disk_write_protected = true;  // as on the host: writes onto the disk drive fail

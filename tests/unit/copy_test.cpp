@@ -62,7 +62,8 @@ TEST(CopyFile, WholeBlocksAndNoReadAfterAShortOne) {
     const std::string data = bytes(r.size);
     m.dos.put_file("A:\\F.BIN", data);
     m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
-    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", CopyMode::COPY_CREATE, true)) << r.size;
+    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", CopyMode::COPY_CREATE, true))
+        << r.size;
     EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size << ": exactly the source, no older tail";
     ASSERT_EQ(m.dos.reads.size(), r.reads) << r.size;
     for (const auto& read : m.dos.reads) EXPECT_EQ(read.asked, IO_BUFFER_SIZE);
@@ -85,16 +86,16 @@ TEST(CopyFile, OpenOrderAndWhatEachFailureLeaves) {
   } rows[] = {
       {"create over an existing file", true, "old and longer", CopyMode::COPY_CREATE, "C:\\APP",
        "Copy S -> C:\\APP\\S ... complete\n", "new", true},
-      {"append to an existing file", true, "old ", CopyMode::COPY_APPEND, "C:\\APP", "Copy S -> C:\\APP\\S ... complete\n",
-       "old new", true},
+      {"append to an existing file", true, "old ", CopyMode::COPY_APPEND, "C:\\APP",
+       "Copy S -> C:\\APP\\S ... complete\n", "old new", true},
       {"append to a missing file", true, nullptr, CopyMode::COPY_APPEND, "C:\\APP",
        "\n    File <C:\\APP\\S> open error (write)\n", nullptr, false},
       {"missing source, new destination", false, nullptr, CopyMode::COPY_CREATE, "C:\\APP",
        "\n    File <S> open error (read)\n", "", false},
       {"missing source, existing destination", false, "kept", CopyMode::COPY_CREATE, "C:\\APP",
        "\n    File <S> open error (read)\n", "kept", false},
-      {"missing source, append", false, "kept", CopyMode::COPY_APPEND, "C:\\APP", "\n    File <S> open error (read)\n",
-       "kept", false},
+      {"missing source, append", false, "kept", CopyMode::COPY_APPEND, "C:\\APP",
+       "\n    File <S> open error (read)\n", "kept", false},
       {"both opens fail: only the write error", false, nullptr, CopyMode::COPY_CREATE, "C:\\NODIR",
        "\n    File <C:\\NODIR\\S> open error (write)\n", nullptr, false},
   };
@@ -114,8 +115,9 @@ TEST(CopyFile, OpenOrderAndWhatEachFailureLeaves) {
 
 TEST(CopyFile, DataThatDoesNotReachTheDisk) {
   const std::string data = bytes(40000);
-  const std::string write_error = "Copy APP.EXE -> C:\\APP\\APP.EXE ... \n    !!! Write error\n"
-                                  "\n    Copy error APP.EXE -> C:\\APP\\APP.EXE\n";
+  const std::string write_error =
+      "Copy APP.EXE -> C:\\APP\\APP.EXE ... \n    !!! Write error\n"
+      "\n    Copy error APP.EXE -> C:\\APP\\APP.EXE\n";
   struct Row {
     const char* what;
     std::optional<std::uint64_t> room;
@@ -164,8 +166,8 @@ TEST(CopyFile, SourceThatIsTheDestinationIsNeverCut) {
     m.dos.put_file("A:\\README", "the disk's own file");
     EXPECT_EQ(m.command("COPY", r.parameters, 2), Outcome::stop) << r.parameters;
     const std::string name = r.name;
-    EXPECT_EQ(m.dos.output,
-              "\n    File <\\" + name + "> open error (write)\n\n    Copy error " + name + " -> \\" + name + "\n")
+    EXPECT_EQ(m.dos.output, "\n    File <\\" + name + "> open error (write)\n\n    Copy error " + name +
+                                " -> \\" + name + "\n")
         << r.parameters;
     EXPECT_EQ(m.dos.file("A:\\README"), "the disk's own file") << r.parameters;
     EXPECT_EQ(m.dos.open_handles(), 0);
@@ -230,11 +232,13 @@ TEST(Xcopy, FailuresInsideABlock) {
        "\n    Copy error P2 -> C:\\APP\\D.DAT\n",
        std::string(16384, '1') + std::string(16384, '2')},
       {"a failing close at END names the last part", "close", 2,
-       "Copy P1 -> C:\\APP\\D.DAT ... complete\nCopy P2 -> append ... complete\nCopy P3 -> append ... complete\n"
+       "Copy P1 -> C:\\APP\\D.DAT ... complete\nCopy P2 -> append ... complete\nCopy P3 -> append ... "
+       "complete\n"
        "\n    !!! Write error\n\n    Copy error P3 -> C:\\APP\\D.DAT\n",
        std::string(16384, '1') + std::string(40000, '2') + "3"},
       {"Esc at a part's disk prompt", "disk", 1,
-       "Copy P1 -> C:\\APP\\D.DAT ... complete\n\nInsert floppy disk \"DISK2\" and press Enter (Esc - exit)\n",
+       "Copy P1 -> C:\\APP\\D.DAT ... complete\n\nInsert floppy disk \"DISK2\" and press Enter (Esc - "
+       "exit)\n",
        std::string(16384, '1')},
   };
   for (const auto& r : rows) {
@@ -294,7 +298,8 @@ TEST(Xcopy, BlockLines) {
        "\nInsert floppy disk \"END\" and press Enter (Esc - exit)\n", std::nullopt},
       {"third words are ignored, End in mixed case, the loop goes on after it",
        "DIR 0 APP\nXCOPY D.DAT\n  DISK1 P1 extra\nDISK1 P2 more words\n  End  \nNOSUCH\n", 0,
-       "Copy P1 -> C:\\APP\\D.DAT ... complete\nCopy P2 -> append ... complete\n\n    Line 6 : undefinite command\n" +
+       "Copy P1 -> C:\\APP\\D.DAT ... complete\nCopy P2 -> append ... complete\n\n    Line 6 : undefinite "
+       "command\n" +
            std::string(COMPLETE),
        "onetwo"},
       {"XCOPY without its name", "XCOPY\nEND\n", 2, "\n    Line 1 : command parametrs are not valid\n",
@@ -320,7 +325,8 @@ TEST(Driver, LongInstallDirectoryIsAFailedCopy) {
   m.dos.put_file("A:\\ravix.com", "driver");
   m.run.display.monitor_index = 1;
   EXPECT_EQ(m.command("DRIVER", "DISK1", 5), Outcome::exit_user);
-  EXPECT_EQ(m.dos.output, "\n    File <" + dir + "\\ravix.com> open error (write)\n\n    Copy error ravix.com -> " + dir +
+  EXPECT_EQ(m.dos.output, "\n    File <" + dir +
+                              "\\ravix.com> open error (write)\n\n    Copy error ravix.com -> " + dir +
                               "\\ravix.com\n");
   EXPECT_TRUE(m.run.display.driver_installed);
 }

@@ -25,8 +25,7 @@ TEST(DosEnvironment, AutoexecLines) {
        "SET X=C:\\X\nSET Y=%x%;%NOPE%;%Z%\nSET Z=late\nSET P=100%%\n", "X=C:\\X|Y=C:\\X;;|Z=late|P=100%|"},
       {"last one wins and keeps its place", "SET A=1\nSET B=2\nSET A=3\n", "A=3|B=2|"},
       {"empty value and PATH ; remove", "SET A=1\nSET A=\nPATH X\nPATH ;\nSET B=2\n", "B=2|"},
-      {"values keep blanks and '='; names are upper-cased as written", "SET  nAme=a = b \n",
-       "NAME=a = b |"},
+      {"values keep blanks and '='; names are upper-cased as written", "SET  nAme=a = b \n", "NAME=a = b |"},
       {"other lines are ignored",
        "@ECHO OFF\nREM SET A=1\nECHO PATH X\nSETX=1\nPATHX=1\nSET\nSET NOEQUALS\nPATH\nC:\\DOS\\MOUSE\n"
        "  set indented=yes\n",

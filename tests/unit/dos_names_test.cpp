@@ -35,10 +35,14 @@ TEST(DosNames, Creatable) {
     const char* name;
     bool ok;
   } rows[] = {
-      {"FILE.TXT", true},   {"MYLONGDIRECTORY", true}, {"a-b_c~1", true},  {"D\xe9J\xc0", true},
-      {"A!#$%&'()", true},  {"@{}^`", true},           {"", false},        {"A B", false},
-      {"A+B.TXT", false},   {"A<B", false},            {"A.B.C", false},   {".HIDDEN", false},
-      {"TAB\tX", false},    {"DEL\x7f", false},        {"\x01", false},
+      {"FILE.TXT", true},  {"MYLONGDIRECTORY", true},
+      {"a-b_c~1", true},   {"D\xe9J\xc0", true},
+      {"A!#$%&'()", true}, {"@{}^`", true},
+      {"", false},         {"A B", false},
+      {"A+B.TXT", false},  {"A<B", false},
+      {"A.B.C", false},    {".HIDDEN", false},
+      {"TAB\tX", false},   {"DEL\x7f", false},
+      {"\x01", false},
   };
   for (const auto& row : rows) EXPECT_EQ(dos_name_creatable(row.name), row.ok) << row.name;
   for (const char c : std::string("\"*+,/:;<=>?[\\]|")) {

@@ -95,7 +95,8 @@ TEST(DosboxConfig, TheCommand) {
   } rows[] = {
       {"a program without arguments", {false, "C:\\APP\\RUN.COM", false, {}}, "C:\\APP\\RUN.COM\n"},
       {"a batch file is called, so that the commands after it run",
-       {false, "A:\\INSTALL.BAT", true, {"one", "two"}}, "call A:\\INSTALL.BAT one two\n"},
+       {false, "A:\\INSTALL.BAT", true, {"one", "two"}},
+       "call A:\\INSTALL.BAT one two\n"},
       {"a command line for DOSBox's own interpreter, redirections and all",
        {true, "pkunzip -d A:\\SET.ZIP C:\\APP > C:\\LOG 5%", false, {}},
        "Z:\\COMMAND.COM /C pkunzip -d A:\\SET.ZIP C:\\APP > C:\\LOG 5%%\n"},
@@ -106,7 +107,8 @@ TEST(DosboxConfig, TheCommand) {
     const Config c = config_of(start);
     ASSERT_TRUE(c.ok) << r.what << ": " << c.error;
     const std::string autoexec = autoexec_of(c);
-    EXPECT_EQ(autoexec.substr(autoexec.find("cd \\APP\\SUB\nA:\n") + 15), std::string(r.line) + "exit\n") << r.what;
+    EXPECT_EQ(autoexec.substr(autoexec.find("cd \\APP\\SUB\nA:\n") + 15), std::string(r.line) + "exit\n")
+        << r.what;
   }
 }
 
@@ -122,7 +124,10 @@ TEST(DosboxConfig, WhatDosboxCannotTakeIsRefused) {
        "DOSBox cannot mount the host path '/sets/a\nb'"},
       {"a relative host path", [](DosboxStart& s) { s.drives[1].host_path = "dos/c"; },
        "DOSBox cannot mount the host path 'dos/c'"},
-      {"an argument with a redirection", [](DosboxStart& s) { s.command.arguments = {"a", "b>c"}; },
+      {"an argument with a redirection",
+       [](DosboxStart& s) {
+         s.command.arguments = {"a", "b>c"};
+       },
        "DOSBox cannot hand the argument 'b>c' to a program"},
       {"an argument with a pipe", [](DosboxStart& s) { s.command.arguments = {"|more"}; },
        "DOSBox cannot hand the argument '|more' to a program"},
@@ -154,7 +159,9 @@ TEST(DosboxConfig, VariablesDosboxCannotHoldAreLeftOutAndSaidSo) {
   start.environment = {"BIG=" + std::string(990, 'x')};
   c = config_of(start);
   ASSERT_EQ(c.notes.size(), 1u);
-  EXPECT_EQ(c.notes[0], "the DOS environment (1027 bytes) is larger than DOSBox holds; some variables are missing inside it");
+  EXPECT_EQ(
+      c.notes[0],
+      "the DOS environment (1027 bytes) is larger than DOSBox holds; some variables are missing inside it");
 }
 
 TEST(DosboxConfig, TheStartedFileUsesALetterNoDriveHas) {
@@ -182,7 +189,8 @@ TEST(DosboxConfig, TheStartedFileUsesALetterNoDriveHas) {
 TEST(DosboxConfig, NamesDosboxShowsAsTheyAre) {
   for (const char* name : {"SETUP.EXE", "a", "12345678.123", "install", "$A~1.B_", "x.y"})
     EXPECT_TRUE(dosbox_shows_name(name)) << name;
-  for (const char* name : {"", "123456789", "A.1234", "A.", ".A", "A.B.C", "TWO WORDS", "A+B", "a;b", "\xC3\xA9t\xC3\xA9"})
+  for (const char* name :
+       {"", "123456789", "A.1234", "A.", ".A", "A.B.C", "TWO WORDS", "A+B", "a;b", "\xC3\xA9t\xC3\xA9"})
     EXPECT_FALSE(dosbox_shows_name(name)) << name;
 }
 
@@ -209,10 +217,18 @@ TEST(DosboxMachine, EveryDisplayProfileHasTheNearestMachineType) {
     const char* video;
     const char* machine;
   } rows[] = {
-      {"vga", "svga_s3"},          {"vga-mono", "svga_s3"},      {"mcga", "svga_s3"},
-      {"mcga-mono", "svga_s3"},    {"ega", "ega"},               {"ega-mono", "ega"},
-      {"cga", "cga"},              {"mda", "hercules"},          {"hercules", "hercules"},
-      {"hercules-plus", "hercules"}, {"hercules-incolor", "hercules"}, {"none", "svga_s3"},
+      {"vga", "svga_s3"},
+      {"vga-mono", "svga_s3"},
+      {"mcga", "svga_s3"},
+      {"mcga-mono", "svga_s3"},
+      {"ega", "ega"},
+      {"ega-mono", "ega"},
+      {"cga", "cga"},
+      {"mda", "hercules"},
+      {"hercules", "hercules"},
+      {"hercules-plus", "hercules"},
+      {"hercules-incolor", "hercules"},
+      {"none", "svga_s3"},
       {"unknown-bios", "svga_s3"},
   };
   ASSERT_EQ(std::size(rows), video_profiles().size()) << "a profile without a row";

@@ -32,12 +32,15 @@ TEST_F(Exec, ArgumentVectorFromTheLine) {
       {"label and program only", "DISK1 setup.exe", {"setup.exe"}},
       {"label compared in any case", "disk1 setup", {"setup"}},
       {"@ program in the current target", "DISK1 @setup.exe", {"C:\\TOOLS\\setup.exe"}},
-      {"@ and # arguments", "DISK1 prog @data @ #app #Tools plain",
+      {"@ and # arguments",
+       "DISK1 prog @data @ #app #Tools plain",
        {"prog", "C:\\TOOLS\\data", "C:\\TOOLS\\", "C:\\APP", "C:\\TOOLS", "plain"}},
       {"@ comes before #", "DISK1 prog @#app", {"prog", "C:\\TOOLS\\#app"}},
       {"blanks repeated and trailing", "DISK1 prog   a    b   ", {"prog", "a", "b"}},
       {"any white space separates", "DISK1\tprog\ta\tb\v\fc\r \t", {"prog", "a", "b", "c"}},
-      {"ten arguments", "DISK1 p 1 2 3 4 5 6 7 8 9 10", {"p", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
+      {"ten arguments",
+       "DISK1 p 1 2 3 4 5 6 7 8 9 10",
+       {"p", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
       {"widest program word", "DISK1 " + w19, {w19}},
   };
   for (const auto& r : rows) {

@@ -158,9 +158,9 @@ TEST(FatReader, EndMarksOfBothWidths) {
     bool readable;
   };
   const Case cases[] = {
-      {false, 0xFF8, true},  {false, 0xFFC, true},  {false, 0xFFF, true},   {false, 0xFF7, false},
-      {false, 0xFF0, false}, {false, 0x000, false}, {false, 0x001, false},  {true, 0xFFF8, true},
-      {true, 0xFFFF, true},  {true, 0xFFF7, false}, {true, 0x0FF8, false},  {true, 0x0000, false},
+      {false, 0xFF8, true},  {false, 0xFFC, true},  {false, 0xFFF, true},  {false, 0xFF7, false},
+      {false, 0xFF0, false}, {false, 0x000, false}, {false, 0x001, false}, {true, 0xFFF8, true},
+      {true, 0xFFFF, true},  {true, 0xFFF7, false}, {true, 0x0FF8, false}, {true, 0x0000, false},
   };
   for (const Case& c : cases) {
     Volume v(c.fat16);
@@ -261,14 +261,20 @@ TEST(FatReader, ReadsAtOffsetsAcrossFragments) {
 
 TEST(FatReader, NamesLabelsAndSkippedEntries) {
   Volume v;
-  v.root_entry("\xe5OLD    TXT", 0x20, 2, 1);   // deleted
-  v.root_entry("FIRST   LAB", 0x28);            // a label with the archive bit
-  v.root_entry("Bl\0o\0n\0g\0\0\0", 0x0F);      // a long-name part
+  v.root_entry("\xe5OLD    TXT", 0x20, 2, 1);  // deleted
+  v.root_entry("FIRST   LAB", 0x28);           // a label with the archive bit
+  v.root_entry("Bl\0o\0n\0g\0\0\0", 0x0F);     // a long-name part
   v.root_entry("DISK 1     ", 0x08);
-  v.root_entry("\xe5" "ONE      ", 0x08);        // a deleted label
+  v.root_entry(
+      "\xe5"
+      "ONE      ",
+      0x08);  // a deleted label
   v.root_entry("INSTALLDISK", 0x08);
   v.root_entry("README  TXT", 0x21, 2, 5);
-  v.root_entry("\x05" "LOCALE TXT", 0x20, 0, 0);  // a name that begins with 0xE5
+  v.root_entry(
+      "\x05"
+      "LOCALE TXT",
+      0x20, 0, 0);  // a name that begins with 0xE5
   v.root_entry("SUB        ", 0x10, 3);
   v.root_entry("AFTER   TXT", 0x20);
   v.bytes[v.root_offset() + 32 * 9] = 0;  // ends the directory: AFTER.TXT is not seen
@@ -346,7 +352,7 @@ TEST(FatReader, LoopingDirectoryEndsAfterEachClusterOnce) {
 TEST(FatReader, RefusesWhatIsNoFat12OrFat16Volume) {
   struct Case {
     const char* what;
-    std::size_t at;     // byte of the boot sector to change, or the new image size
+    std::size_t at;  // byte of the boot sector to change, or the new image size
     std::uint32_t value;
     const char* reason;  // a part of the error text
   };
@@ -366,10 +372,8 @@ TEST(FatReader, RefusesWhatIsNoFat12OrFat16Volume) {
   };
   for (const Case& c : cases) {
     Volume v;
-    if (c.at == RESIZE)
-      v.bytes.resize(c.value);
-    else
-      v.bytes[c.at] = static_cast<std::uint8_t>(c.value);
+    if (c.at == RESIZE) v.bytes.resize(c.value);
+    else v.bytes[c.at] = static_cast<std::uint8_t>(c.value);
     MemoryImage image(nullptr, 0);
     std::string error;
     EXPECT_FALSE(open(v.bytes, image, error)) << c.what;
@@ -469,7 +473,8 @@ TEST(FatReader, FailedBlockReadLeavesNothingStale) {
   BlockCache cache(image, 512);
   std::uint8_t b = 0;
   // Fill every slot, then fail the read that replaces the oldest.
-  for (std::uint64_t block = 0; block < BlockCache::SLOTS; ++block) ASSERT_TRUE(cache.read(block * 512, &b, 1));
+  for (std::uint64_t block = 0; block < BlockCache::SLOTS; ++block)
+    ASSERT_TRUE(cache.read(block * 512, &b, 1));
   image.failing = true;
   EXPECT_FALSE(cache.read(12 * 512, &b, 1));
   image.failing = false;

@@ -24,7 +24,8 @@ namespace dosinst {
 namespace {
 
 std::string find_tool(const std::string& name) {
-  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/", "/usr/local/bin/", "/usr/local/sbin/"}) {
+  for (const char* dir :
+       {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/", "/usr/local/bin/", "/usr/local/sbin/"}) {
     const std::string path = dir + name;
     if (::access(path.c_str(), X_OK) == 0) return path;
   }
@@ -85,10 +86,13 @@ class FatTools : public ::testing::Test {
   }
   // Formats the image: `kilobytes` of size, `options` for mkfs.fat.
   void format(unsigned kilobytes, const std::string& options = "") {
-    run(shell_quoted(mkfs_) + " -C " + options + " " + shell_quoted(image_) + " " + std::to_string(kilobytes));
+    run(shell_quoted(mkfs_) + " -C " + options + " " + shell_quoted(image_) + " " +
+        std::to_string(kilobytes));
   }
   // Runs an mtools command on the image: `tool` then `args`.
-  void mtool(const std::string& tool, const std::string& args) { run(tool + " -i " + shell_quoted(image_) + " " + args); }
+  void mtool(const std::string& tool, const std::string& args) {
+    run(tool + " -i " + shell_quoted(image_) + " " + args);
+  }
   // Copies `data` into the image as `dos_path` ("::SUB/FILE.TXT").
   void put(const std::string& data, const std::string& dos_path, const std::string& host_name = "file") {
     const std::string local = dir_ + "/" + host_name;
@@ -152,8 +156,9 @@ TEST_F(FatTools, FloppyFormats) {
     const char* options;
   };
   const Format formats[] = {
-      {160, ""}, {360, ""}, {720, ""}, {1440, ""}, {2880, ""},
-      {1680, "-s 4 -r 16 -g 2/21 -M 0xF0"},  // DMF: 21 sectors a track, clusters of 2 KB
+      {160, ""},  {360, ""},
+      {720, ""},  {1440, ""},
+      {2880, ""}, {1680, "-s 4 -r 16 -g 2/21 -M 0xF0"},  // DMF: 21 sectors a track, clusters of 2 KB
   };
   for (const auto& [kilobytes, options] : formats) {
     SCOPED_TRACE(kilobytes);
@@ -171,14 +176,15 @@ TEST_F(FatTools, FloppyFormats) {
     EXPECT_EQ(read_all(*o.volume, {"SETUP", "README.TXT"}), readme);
     EXPECT_EQ(read_all(*o.volume, {"setup", "readme.txt"}), readme);
     EXPECT_EQ(read_all(*o.volume, {"install.txt"}), "REM install\r\n");
-    EXPECT_EQ(names_of(o.volume->list(o.volume->root())), mdir_names(run("mdir -b -i " + shell_quoted(image_) + " ::")));
+    EXPECT_EQ(names_of(o.volume->list(o.volume->root())),
+              mdir_names(run("mdir -b -i " + shell_quoted(image_) + " ::")));
   }
 }
 
 TEST_F(FatTools, LabelsAsTheToolsWriteThem) {
   struct Case {
-    const char* option;    // for mkfs.fat
-    const char* relabel;   // a later mlabel, or null
+    const char* option;   // for mkfs.fat
+    const char* relabel;  // a later mlabel, or null
     std::vector<std::string> labels;
   };
   const Case cases[] = {
@@ -226,7 +232,8 @@ TEST_F(FatTools, Fat16VolumeOf16MiB) {
   ASSERT_EQ(file.read_at(500000, buffer, sizeof buffer), 4096);
   EXPECT_EQ(std::string(buffer, sizeof buffer), big.substr(500000, 4096));
   ASSERT_TRUE(o.volume->find({"DATA"}, entry));
-  EXPECT_EQ(names_of(o.volume->list(entry)), mdir_names(run("mdir -b -i " + shell_quoted(image_) + " ::data")));
+  EXPECT_EQ(names_of(o.volume->list(entry)),
+            mdir_names(run("mdir -b -i " + shell_quoted(image_) + " ::data")));
   EXPECT_TRUE(slurp(image_) == before) << "the image is only read";
 }
 
@@ -285,7 +292,8 @@ TEST_F(FatTools, ExtractedTreeStopsAtADirectoryThatLeadsBack) {
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
     std::string error;
     ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
-    EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . -type f | sort | xargs cat"), "in b\r\nin a\r\nroot\r\n");
+    EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . -type f | sort | xargs cat"),
+              "in b\r\nin a\r\nroot\r\n");
     remove_extracted(out);
     EXPECT_NE(::access(out.c_str(), F_OK), 0);
   }

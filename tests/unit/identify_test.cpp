@@ -65,7 +65,8 @@ TEST(IdentifyVideo, DisplayCombinationCodes) {
   for (const auto& r : rows) {
     SimulatedPc pc(dcc_machine(r.code));
     EXPECT_EQ(monitor_found(pc), r.monitor) << r.code << ", " << r.display;
-    EXPECT_EQ(pc.port_reads + pc.port_writes, 0u) << "no port touched after the BIOS answered, code " << r.code;
+    EXPECT_EQ(pc.port_reads + pc.port_writes, 0u)
+        << "no port touched after the BIOS answered, code " << r.code;
   }
   for (int code : {13, 255}) {
     SimulatedPc pc(dcc_machine(code));
@@ -82,8 +83,14 @@ TEST(IdentifyVideo, DisplayCombinationCodes) {
 // monochrome one, or none the table knows.
 std::string ega_monitor(int switches) {
   switch (switches) {
-    case 2: case 3: case 8: case 9: return "Color EGA";
-    case 4: case 5: case 10: case 11: return "Monochrome EGA";
+    case 2:
+    case 3:
+    case 8:
+    case 9: return "Color EGA";
+    case 4:
+    case 5:
+    case 10:
+    case 11: return "Monochrome EGA";
     default: return "";
   }
 }
@@ -126,7 +133,8 @@ TEST(IdentifyVideo, CrtcProbeRestoresCursorRegister) {
 }
 
 // The status port of a monochrome card as a sequence of reads.
-HerculesKind hercules_with(std::function<std::uint8_t(std::uint64_t)> status, std::uint64_t* reads = nullptr) {
+HerculesKind hercules_with(std::function<std::uint8_t(std::uint64_t)> status,
+                           std::uint64_t* reads = nullptr) {
   VideoProfile p = machine();
   p.crtc_3b4 = true;
   p.status_port = std::move(status);
@@ -183,7 +191,9 @@ TEST(IdentifyVideo, RomTest) {
     bool recognised;
   } rows[] = {
       {"far jump to E05B, no date", {0xEA, 0x5B, 0xE0, 0x00, 0xF0}, true},
-      {"far jump elsewhere, date separators present", {0xEA, 0x5B, 0xE0, 0x00, 0xE0, '0', '1', '/', '0', '1', '/', '9', '2'}, false},
+      {"far jump elsewhere, date separators present",
+       {0xEA, 0x5B, 0xE0, 0x00, 0xE0, '0', '1', '/', '0', '1', '/', '9', '2'},
+       false},
       {"far jump to another offset", {0xEA, 0x00, 0xE0, 0x00, 0xF0}, false},
       {"no jump, both separators", {0x00, 0, 0, 0, 0, '0', '1', '/', '0', '1', '/', '9', '2'}, true},
       {"no jump, one separator", {0x00, 0, 0, 0, 0, '0', '1', '/', '0', '1', '-', '9', '2'}, false},

@@ -65,9 +65,9 @@ TEST(KeyDecoder, BytesAndSequencesMakeOneKeyEach) {
       {{"\x1b", "\x1b", "a"}, {K::esc, K::esc, K::character}},
       {{"\x1b[1", "x"}, {K::other, K::character}},
       {{"\x1b[1\x1b", "x"}, {K::other, K::character}},
-      {{"\x1b[" + std::string(40, '1') + "~"}, {K::other, K::character, K::character, K::character,
-                                                 K::character, K::character, K::character, K::character,
-                                                 K::character, K::character}},
+      {{"\x1b[" + std::string(40, '1') + "~"},
+       {K::other, K::character, K::character, K::character, K::character, K::character, K::character,
+        K::character, K::character, K::character}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_all(c.input), c.keys) << testing::PrintToString(c.input);
@@ -116,7 +116,12 @@ TEST(LineEditor, KeysEditTheTextAndTheScreenFollows) {
       {{"\xc3\xa9\x1b[H\x1b[C\n"}, "\xc3\xa9", "\xc3\xa9\b\xc3\xa9\n"},
       {{"\xc3\xa9\xc3\xa9\x15\n"}, "", "\xc3\xa9\xc3\xa9\b\b  \b\b\n"},
       // A broken character stays as it came.
-      {{"\xc3" "a\x80\n"}, "\xc3" "a\x80", "\xc3" "a\x80\n"},
+      {{"\xc3"
+        "a\x80\n"},
+       "\xc3"
+       "a\x80",
+       "\xc3"
+       "a\x80\n"},
   };
   for (const auto& c : cases) {
     const Edited e = edit(c.input);
@@ -145,8 +150,7 @@ TEST(LineEditor, ALongLineWrapsAndTheCursorCrossesTheRows) {
   } cases[] = {
       {"abcdef\n", "abcdef", "abcd\r\nef\n"},
       {"abcd\n", "abcd", "abcd\r\n"},
-      {"abcdef\x1b[Hx\n", "xabcdef",
-       "abcd\r\nef\x1b[1A\r\x1b[6Cxabcdef\x1b[1A\r\x1b[7Cabcdef\n"},
+      {"abcdef\x1b[Hx\n", "xabcdef", "abcd\r\nef\x1b[1A\r\x1b[6Cxabcdef\x1b[1A\r\x1b[7Cabcdef\n"},
       {"abcde\x7f\x7f\n", "abc", "abcd\r\ne\b \b\x1b[1A\r\x1b[9C \r\n\x1b[1A\r\x1b[9C\n"},
       {"abcdefghijklmn\x15\n", "",
        "abcd\r\nefghijklmn\r\n\x1b[2A\r\x1b[6C              \r\n\x1b[2A\r\x1b[6C\n"},
@@ -166,11 +170,8 @@ TEST(LineEditor, CtrlDOnAnEmptyLineAndTheEndOfInputEndTheLine) {
     std::string text;
     std::string screen;
   } cases[] = {
-      {"\x04", "", ""},
-      {"ab\x15\x04", "", "ab\b\b  \b\b"},
-      {"", "", ""},
-      {"ab", "ab", "ab"},
-      {"a\xc3", "a\xc3", "a\xc3"},
+      {"\x04", "", ""},   {"ab\x15\x04", "", "ab\b\b  \b\b"}, {"", "", ""},
+      {"ab", "ab", "ab"}, {"a\xc3", "a\xc3", "a\xc3"},
   };
   for (const auto& c : cases) {
     const Edited e = edit({c.input});

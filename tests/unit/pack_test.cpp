@@ -39,8 +39,9 @@ std::size_t shortest_size(const std::string& x) {
     best[i] = SIZE_MAX;
     for (std::size_t n = 1; n <= std::min<std::size_t>(128, i); ++n) {
       best[i] = std::min(best[i], best[i - n] + 1 + n);
-      if (n >= 2 && x[i - n] == x[i - 1] && std::all_of(x.begin() + static_cast<long>(i - n), x.begin() + static_cast<long>(i),
-                                                        [&](char c) { return c == x[i - 1]; }))
+      if (n >= 2 && x[i - n] == x[i - 1] &&
+          std::all_of(x.begin() + static_cast<long>(i - n), x.begin() + static_cast<long>(i),
+                      [&](char c) { return c == x[i - 1]; }))
         best[i] = std::min(best[i], best[i - n] + 2);
     }
   }
@@ -54,8 +55,8 @@ std::size_t brute_force_size(const std::string& x, std::size_t from = 0) {
   for (std::size_t n = 1; n <= std::min<std::size_t>(128, x.size() - from); ++n) {
     const std::size_t rest = brute_force_size(x, from + n);
     best = std::min(best, 1 + n + rest);
-    if (n >= 2 && std::count(x.begin() + static_cast<long>(from), x.begin() + static_cast<long>(from + n), x[from]) ==
-                      static_cast<long>(n))
+    if (n >= 2 && std::count(x.begin() + static_cast<long>(from), x.begin() + static_cast<long>(from + n),
+                             x[from]) == static_cast<long>(n))
       best = std::min(best, 2 + rest);
   }
   return best;
@@ -64,7 +65,8 @@ std::size_t brute_force_size(const std::string& x, std::size_t from = 0) {
 std::string random_bytes(std::size_t size, unsigned seed, int alphabet = 256) {
   std::mt19937 gen(seed);
   std::string s;
-  for (std::size_t k = 0; k < size; ++k) s.push_back(static_cast<char>(gen() % static_cast<unsigned>(alphabet)));
+  for (std::size_t k = 0; k < size; ++k)
+    s.push_back(static_cast<char>(gen() % static_cast<unsigned>(alphabet)));
   return s;
 }
 
@@ -219,8 +221,16 @@ TEST(PackedCheck, FindsTheLastRecordCutShort) {
   const Row rows[] = {
       {"empty", "", false, 0, 0, 0, 0, 0, 0},
       {"skip bytes only", "\x80\x80", false, 0, 0, 0, 0, 0, 0},
-      {"whole records", std::string("\x02" "ABC\xFD*\x80\x00\n", 9), false, 0, 0, 0, 0, 3, 8},
-      {"literal cut", std::string("\x00z\x05" "ab", 5), true, 2, 5, 2, 6, 2, 3},
+      {"whole records",
+       std::string("\x02"
+                   "ABC\xFD*\x80\x00\n",
+                   9),
+       false, 0, 0, 0, 0, 3, 8},
+      {"literal cut",
+       std::string("\x00z\x05"
+                   "ab",
+                   5),
+       true, 2, 5, 2, 6, 2, 3},
       {"literal with no data", std::string("\x00z\x7F", 3), true, 2, 127, 0, 128, 2, 1},
       {"repeat control last", std::string("\x80\xFEq\xFE", 4), true, 3, 254, 0, 1, 2, 3},
   };
@@ -248,9 +258,9 @@ TEST(PackedCheck, FindsTheLastRecordCutShort) {
 
 TEST(Pack, OutputNameReplacesTheExtension) {
   const std::pair<const char*, const char*> rows[] = {
-      {"DATA.RAW", "DATA.PAK"},   {"readme.txt", "readme.pak"}, {"README", "README.PAK"},
-      {"Mixed.Txt", "Mixed.PAK"}, {"a.b.c", "a.b.pak"},         {"dir.d/file", "dir.d/file.pak"},
-      {".profile", ".profile.pak"}, {"123.456", "123.PAK"},     {"sub/DATA.PAK", "sub/DATA.PAK"},
+      {"DATA.RAW", "DATA.PAK"},     {"readme.txt", "readme.pak"}, {"README", "README.PAK"},
+      {"Mixed.Txt", "Mixed.PAK"},   {"a.b.c", "a.b.pak"},         {"dir.d/file", "dir.d/file.pak"},
+      {".profile", ".profile.pak"}, {"123.456", "123.PAK"},       {"sub/DATA.PAK", "sub/DATA.PAK"},
   };
   for (const auto& [in, out] : rows) EXPECT_EQ(packed_name(in), out) << in;
 }

@@ -20,7 +20,9 @@ struct Machine : testing::TestRun<> {
     define("APP", install_dir, VarKind::KIND_SET);
   }
   bool propose() { return write_config_proposals(dos, run.vars, run.display); }
-  std::optional<std::string> file(const std::string& dir, const char* name) { return dos.file(dir + "\\" + name); }
+  std::optional<std::string> file(const std::string& dir, const char* name) {
+    return dos.file(dir + "\\" + name);
+  }
 };
 
 std::string unwritten(const std::string& name) { return "\n    File <" + name + "> open error (write)\n"; }
@@ -94,7 +96,8 @@ TEST(Proposals, NothingIsCutThatWouldExceed255Characters) {
     const bool written = m.propose();
     EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG) << length;
     if (length == 249) {
-      EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "set APP=C:\\APP\r\nPATH=" + std::string(249, 'p') + ";\r\n");
+      EXPECT_EQ(m.file("C:\\APP", "autoexec.new"),
+                "set APP=C:\\APP\r\nPATH=" + std::string(249, 'p') + ";\r\n");
       EXPECT_TRUE(written);
     } else {
       EXPECT_EQ(m.dos.output, unwritten("C:\\APP\\autoexec.new"));

@@ -14,12 +14,40 @@
 namespace dosinst {
 namespace {
 
-const std::vector<std::string> COMMANDS = {"SET", "set_path", "DIR", "COPY", "XCOPY", "END", "DRIVER",
-                                           "SCOPY", "DELETE", "EXECUTE", "RUN", "CONTINUE", "#", "  ", "BOGUS"};
-const std::vector<std::string> WORDS = {
-    "DISK1", "disk2", "NOPE", "A", "a", "0", "-5", "99999999999999999999999", "APP", "@", "@APP", "@\\SUB",
-    "#APP", "#", "C:\\APP", "C:\\NEW", "C:", "A:\\", "Q:\\X", "c:/app/x", "..\\..\\x", "F.TXT", "P.PAK",
-    "S.TXT", "ravix.com", "%s", "%d%n%%", "\t", "END", std::string(120, 'w'), std::string(300, 'L')};
+const std::vector<std::string> COMMANDS = {"SET", "set_path", "DIR",   "COPY",   "XCOPY",
+                                           "END", "DRIVER",   "SCOPY", "DELETE", "EXECUTE",
+                                           "RUN", "CONTINUE", "#",     "  ",     "BOGUS"};
+const std::vector<std::string> WORDS = {"DISK1",
+                                        "disk2",
+                                        "NOPE",
+                                        "A",
+                                        "a",
+                                        "0",
+                                        "-5",
+                                        "99999999999999999999999",
+                                        "APP",
+                                        "@",
+                                        "@APP",
+                                        "@\\SUB",
+                                        "#APP",
+                                        "#",
+                                        "C:\\APP",
+                                        "C:\\NEW",
+                                        "C:",
+                                        "A:\\",
+                                        "Q:\\X",
+                                        "c:/app/x",
+                                        "..\\..\\x",
+                                        "F.TXT",
+                                        "P.PAK",
+                                        "S.TXT",
+                                        "ravix.com",
+                                        "%s",
+                                        "%d%n%%",
+                                        "\t",
+                                        "END",
+                                        std::string(120, 'w'),
+                                        std::string(300, 'L')};
 
 std::string pick(std::mt19937& rng, const std::vector<std::string>& from) {
   return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
@@ -41,7 +69,8 @@ std::string random_input(std::mt19937& rng) {
   const std::string keys = "yYnN\n\x1b 0123456789abcdefC:\\APP\r";
   std::string input;
   const int n = std::uniform_int_distribution<int>(0, 40)(rng);
-  for (int i = 0; i < n; ++i) input += keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
+  for (int i = 0; i < n; ++i)
+    input += keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1)(rng)];
   return input;
 }
 
@@ -65,7 +94,8 @@ TEST(RandomScripts, EveryRunEndsCleanly) {
 
     const int status = run_installation(t.run);
     EXPECT_TRUE(status == EXIT_COMPLETE || status == EXIT_USER || status == EXIT_STOPPED)
-        << status << " for the script:\n" << script;
+        << status << " for the script:\n"
+        << script;
     EXPECT_EQ(t.dos.open_handles(), 0) << "for the script:\n" << script;
     EXPECT_LE(t.run.vars.rows.size(), MAX_VARS);
     if (HasFailure()) break;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/streams/byte_stream.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/streams/byte_stream.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
 #include "transfer/delete.h"
@@ -38,13 +38,15 @@ TEST(Scopy, DecodesEveryKindOfRecord) {
   std::string literal128;
   for (int i = 0; i < 128; ++i) literal128.push_back(static_cast<char>(255 - i));
   const Row rows[] = {
-      {"the example", bytes({0x02, 0x41, 0x42, 0x43, 0xFD, 0x2A, 0x80, 0x00, 0x0A}), bytes({0x41, 0x42, 0x43, 0x2A, 0x2A, 0x2A, 0x2A, 0x0A})},
+      {"the example", bytes({0x02, 0x41, 0x42, 0x43, 0xFD, 0x2A, 0x80, 0x00, 0x0A}),
+       bytes({0x41, 0x42, 0x43, 0x2A, 0x2A, 0x2A, 0x2A, 0x0A})},
       {"an empty file", "", ""},
       {"skip bytes only", std::string(5, '\x80'), ""},
       {"longest literal run", bytes({127}) + literal128, literal128},
       {"longest repeat run", bytes({129, 'x'}), run128},
       {"control 255 repeats twice", bytes({255, 0}), bytes({0, 0})},
-      {"a skip byte is data inside a run", bytes({1, 0x80, 0x80, 0xFF, 0x80}), bytes({0x80, 0x80, 0x80, 0x80})},
+      {"a skip byte is data inside a run", bytes({1, 0x80, 0x80, 0xFF, 0x80}),
+       bytes({0x80, 0x80, 0x80, 0x80})},
       {"literal run cut by the end", bytes({5, 'a', 'b'}), "ab"},
       {"repeat control as last byte", bytes({0, 'z', 0xFE}), "z"},
       {"control byte with no data at the end", bytes({0, 'z', 0x00}), "z"},
@@ -153,11 +155,14 @@ TEST(Scopy, DestinationThatIsTheSourceIsRefused) {
   };
   const Row rows[] = {
       {"DISK1 @DATA.PAK DATA.PAK",
-       "\n    File <C:\\APP\\DATA.PAK> open error (write)\n\n    Copy error C:\\APP\\DATA.PAK -> C:\\APP\\DATA.PAK\n"},
+       "\n    File <C:\\APP\\DATA.PAK> open error (write)\n\n    Copy error C:\\APP\\DATA.PAK -> "
+       "C:\\APP\\DATA.PAK\n"},
       {"DISK1 @data.pak .\\Data.Pak",
-       "\n    File <C:\\APP\\.\\Data.Pak> open error (write)\n\n    Copy error C:\\APP\\data.pak -> C:\\APP\\.\\Data.Pak\n"},
+       "\n    File <C:\\APP\\.\\Data.Pak> open error (write)\n\n    Copy error C:\\APP\\data.pak -> "
+       "C:\\APP\\.\\Data.Pak\n"},
       {"DISK1 C:\\APP\\DATA.PAK data.pak",
-       "\n    File <C:\\APP\\data.pak> open error (write)\n\n    Copy error C:\\APP\\DATA.PAK -> C:\\APP\\data.pak\n"},
+       "\n    File <C:\\APP\\data.pak> open error (write)\n\n    Copy error C:\\APP\\DATA.PAK -> "
+       "C:\\APP\\data.pak\n"},
   };
   for (const Row& row : rows) {
     Machine m;
@@ -222,7 +227,8 @@ TEST(Scopy, WriteFailuresStopTheInstallation) {
 
 TEST(Scopy, ReadFailureIsNotAnEnd) {
   std::string packed;
-  for (std::size_t i = 0; i < STREAM_BUFFER_SIZE; i += 2) packed += bytes({0, 'a' + static_cast<int>(i % 26)});
+  for (std::size_t i = 0; i < STREAM_BUFFER_SIZE; i += 2)
+    packed += bytes({0, 'a' + static_cast<int>(i % 26)});
   packed += bytes({0, '!'});
   Machine m;
   m.target("C:\\APP");
@@ -234,7 +240,8 @@ TEST(Scopy, ReadFailureIsNotAnEnd) {
             "\n    Copy error DATA.PAK -> C:\\APP\\OUT.DAT\n");
   // What was unpacked before the failure has reached the file.
   std::string first_buffer;
-  for (std::size_t i = 0; i < STREAM_BUFFER_SIZE; i += 2) first_buffer.push_back(static_cast<char>('a' + i % 26));
+  for (std::size_t i = 0; i < STREAM_BUFFER_SIZE; i += 2)
+    first_buffer.push_back(static_cast<char>('a' + i % 26));
   EXPECT_EQ(m.dos.file("C:\\APP\\OUT.DAT"), first_buffer);
   EXPECT_EQ(m.dos.open_handles(), 0);
 }
@@ -270,7 +277,8 @@ TEST(Scopy, FieldsAndTheirWidths) {
     const Outcome outcome = m.scopy(row.parameters);
     if (row.valid) {
       EXPECT_EQ(outcome, Outcome::exit_user) << row.parameters;
-      EXPECT_EQ(m.dos.output, "\nInsert floppy disk \"DISK1\" and press Enter (Esc - exit)\n") << row.parameters;
+      EXPECT_EQ(m.dos.output, "\nInsert floppy disk \"DISK1\" and press Enter (Esc - exit)\n")
+          << row.parameters;
     } else {
       EXPECT_EQ(outcome, Outcome::stop) << row.parameters;
       EXPECT_EQ(m.dos.output, "\n    Line 7 : command parametrs are not valid\n") << row.parameters;
@@ -318,9 +326,13 @@ TEST(Delete, Failures) {
       {"", "\n    Line 9 : command parametrs are not valid\n"},
       {" \t ", "\n    Line 9 : command parametrs are not valid\n"},
       {std::string(20, 'n'), "\n    Line 9 : command parametrs are not valid\n"},
-      {"MISSING.DAT", "\n    Remove file <C:\\APP\\MISSING.DAT>\n\n    Line 9 : error of remove file <C:\\APP\\MISSING.DAT>\n"},
+      {"MISSING.DAT",
+       "\n    Remove file <C:\\APP\\MISSING.DAT>\n\n    Line 9 : error of remove file "
+       "<C:\\APP\\MISSING.DAT>\n"},
       {"SUB", "\n    Remove file <C:\\APP\\SUB>\n\n    Line 9 : error of remove file <C:\\APP\\SUB>\n"},
-      {"NODIR\\X.DAT", "\n    Remove file <C:\\APP\\NODIR\\X.DAT>\n\n    Line 9 : error of remove file <C:\\APP\\NODIR\\X.DAT>\n"},
+      {"NODIR\\X.DAT",
+       "\n    Remove file <C:\\APP\\NODIR\\X.DAT>\n\n    Line 9 : error of remove file "
+       "<C:\\APP\\NODIR\\X.DAT>\n"},
   };
   for (const Row& row : rows) {
     Machine m;

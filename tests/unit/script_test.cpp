@@ -46,7 +46,10 @@ TEST(LoadScript, LineRules) {
       {"comments count for numbers", "# 1\n# 2\nCOPY\n", {{2, "COPY"}}},
       {"only the first character makes a comment", "  # word\n", {{0, "  # word"}}},
       {"white space kept", "  SET x \t\n", {{0, "  SET x \t"}}},
-      {"Ctrl-Z ends the file", "a\nb\x1a" "c\nd\n", {{0, "a"}, {1, "b"}}},
+      {"Ctrl-Z ends the file",
+       "a\nb\x1a"
+       "c\nd\n",
+       {{0, "a"}, {1, "b"}}},
       {"CR before Ctrl-Z", "a\r\x1a", {{0, "a\r"}}},
       {"CR CR LF keeps one CR", "a\r\r\nb\n", {{0, "a\r"}, {1, "b"}}},
       {"CR CR CR LF keeps two", "a\r\r\r\n", {{0, "a\r\r"}}},

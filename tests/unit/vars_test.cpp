@@ -15,8 +15,8 @@ using testing::MemoryDos;
 using Machine = testing::TestRun<>;
 
 std::string room_message(long long available, long long needed) {
-  return "\n    Line 7 : there isn't enough room on disk\n              available " + std::to_string(available) +
-         " bytes; Neaded " + std::to_string(needed) + " bytes\n";
+  return "\n    Line 7 : there isn't enough room on disk\n              available " +
+         std::to_string(available) + " bytes; Neaded " + std::to_string(needed) + " bytes\n";
 }
 
 TEST(CheckRoom, FreeMustExceedTheRequiredSize) {
@@ -131,8 +131,10 @@ TEST(PromptPath, DiscardsBeforeEveryAnswerAndStopsAtTheEndOfInput) {
   std::string destination = "stale";
   m.dos.input = "A:\\X\nC:\\NOPE";
   EXPECT_EQ(prompt_path(m.dos, destination, "V", "?", "Q:\\", 9), Outcome::stop);
-  EXPECT_EQ(m.dos.output, "\n?\n    Invalid path <A:\\X>\n\n\n?\n    Directory <C:\\NOPE> does not exist, create? (Y/N)  > N\n"
-                          "\n    Invalid path <C:\\NOPE>\n\n\n    Line 9 : end of input\n");
+  EXPECT_EQ(
+      m.dos.output,
+      "\n?\n    Invalid path <A:\\X>\n\n\n?\n    Directory <C:\\NOPE> does not exist, create? (Y/N)  > N\n"
+      "\n    Invalid path <C:\\NOPE>\n\n\n    Line 9 : end of input\n");
   EXPECT_EQ(m.dos.discards, 3);
   EXPECT_EQ(destination, "");
 }

@@ -7,14 +7,14 @@
 namespace dosinst {
 
 enum class KeyKind {
-  none,        // the input has ended
-  character,   // a byte from 0x20 other than 0x7F; UTF-8 bytes come one at a time
-  enter,       // CR or LF
-  backspace,   // 0x7F or 0x08
-  erase_line,  // Ctrl-U
-  end_of_file, // Ctrl-D
-  control,     // any other control byte
-  esc,         // Esc with nothing behind it
+  none,         // the input has ended
+  character,    // a byte from 0x20 other than 0x7F; UTF-8 bytes come one at a time
+  enter,        // CR or LF
+  backspace,    // 0x7F or 0x08
+  erase_line,   // Ctrl-U
+  end_of_file,  // Ctrl-D
+  control,      // any other control byte
+  esc,          // Esc with nothing behind it
   left,
   right,
   home,

@@ -155,43 +155,50 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
   if (!host_word(private_dir, private_word, error)) return false;
   // DOSBox keeps nothing of its own anywhere else: captures, the key map
   // and the language all point into the private directory.
-  text = "[sdl]\n"
-         "fullscreen=false\n"
-         "autolock=false\n"
-         "waitonerror=false\n"
-         "mapperfile=" + private_dir + "/mapper.map\n"
-         "\n[dosbox]\n"
-         "machine=" + start.machine + "\n"
-         "captures=" + private_dir + "/capture\n"
-         "language=\n"
-         "\n[cpu]\n"
-         "core=auto\n"
-         "cycles=max\n"
-         "\n[mixer]\n"
-         "nosound=true\n"
-         "\n[midi]\n"
-         "mpu401=none\n"
-         "mididevice=none\n"
-         "\n[sblaster]\n"
-         "sbtype=none\n"
-         "oplmode=none\n"
-         "\n[gus]\n"
-         "gus=false\n"
-         "\n[speaker]\n"
-         "pcspeaker=false\n"
-         "tandy=off\n"
-         "disney=false\n"
-         "\n[joystick]\n"
-         "joysticktype=none\n"
-         "\n[serial]\n"
-         "serial1=disabled\n"
-         "serial2=disabled\n"
-         "serial3=disabled\n"
-         "serial4=disabled\n"
-         "\n[dos]\n"
-         "keyboardlayout=none\n"
-         "\n[autoexec]\n"
-         "@echo off\n";
+  text =
+      "[sdl]\n"
+      "fullscreen=false\n"
+      "autolock=false\n"
+      "waitonerror=false\n"
+      "mapperfile=" +
+      private_dir +
+      "/mapper.map\n"
+      "\n[dosbox]\n"
+      "machine=" +
+      start.machine +
+      "\n"
+      "captures=" +
+      private_dir +
+      "/capture\n"
+      "language=\n"
+      "\n[cpu]\n"
+      "core=auto\n"
+      "cycles=max\n"
+      "\n[mixer]\n"
+      "nosound=true\n"
+      "\n[midi]\n"
+      "mpu401=none\n"
+      "mididevice=none\n"
+      "\n[sblaster]\n"
+      "sbtype=none\n"
+      "oplmode=none\n"
+      "\n[gus]\n"
+      "gus=false\n"
+      "\n[speaker]\n"
+      "pcspeaker=false\n"
+      "tandy=off\n"
+      "disney=false\n"
+      "\n[joystick]\n"
+      "joysticktype=none\n"
+      "\n[serial]\n"
+      "serial1=disabled\n"
+      "serial2=disabled\n"
+      "serial3=disabled\n"
+      "serial4=disabled\n"
+      "\n[dos]\n"
+      "keyboardlayout=none\n"
+      "\n[autoexec]\n"
+      "@echo off\n";
 
   for (const auto& drive : start.drives) {
     std::string line;
@@ -207,7 +214,8 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
   environment_lines(start.environment, text, notes);
 
   for (const auto& drive : start.drives) {
-    if (!dos_names(drive.cwd, error, std::string("the current directory of ") + drive.letter + ":")) return false;
+    if (!dos_names(drive.cwd, error, std::string("the current directory of ") + drive.letter + ":"))
+      return false;
     text += std::string(1, drive.letter) + ":\n";
     if (drive.cwd.empty()) continue;
     std::string dir;

@@ -26,8 +26,8 @@ struct DosboxDrive {
 // for DOSBox's command interpreter (RUN).
 struct DosboxCommand {
   bool command_line = false;
-  std::string program;              // X:\DIR\NAME.EXT; for a command line, the line
-  bool batch = false;               // the program is a batch file
+  std::string program;  // X:\DIR\NAME.EXT; for a command line, the line
+  bool batch = false;   // the program is a batch file
   std::vector<std::string> arguments;
 };
 

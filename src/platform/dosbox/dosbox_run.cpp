@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -60,9 +60,9 @@ bool set_or_empty(const char* name) {
 // The process environment with DOSBox's places of its own moved into `dir`
 // and SDL told how to show the machine.
 std::vector<std::string> dosbox_environment(const std::string& dir) {
-  static const char* const moved[] = {"HOME",           "TMPDIR",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                      "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER",
-                                      "XAUTHORITY",     "SDL_VIDEODRIVER"};
+  static const char* const moved[] = {
+      "HOME",           "TMPDIR",          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+      "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "XAUTHORITY",    "SDL_VIDEODRIVER"};
   const bool display = set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY");
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -125,7 +125,8 @@ int spawn(const std::string& dosbox, const std::string& conf, const std::string&
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);

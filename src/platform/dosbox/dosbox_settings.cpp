@@ -25,8 +25,12 @@ const char* dosbox_machine_for(const std::string& video) {
     const char* machine;
   };
   static const Row rows[] = {
-      {"ega", "ega"},           {"ega-mono", "ega"},           {"cga", "cga"},
-      {"mda", "hercules"},      {"hercules", "hercules"},      {"hercules-plus", "hercules"},
+      {"ega", "ega"},
+      {"ega-mono", "ega"},
+      {"cga", "cga"},
+      {"mda", "hercules"},
+      {"hercules", "hercules"},
+      {"hercules-plus", "hercules"},
       {"hercules-incolor", "hercules"},
   };
   for (const Row& row : rows)

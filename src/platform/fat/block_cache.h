@@ -32,7 +32,7 @@ class BlockCache {
   std::uint64_t blocks_[SLOTS];
   std::uint64_t last_use_[SLOTS] = {};
   std::uint64_t clock_ = 0;
-  int last_ = 0;  // the slot used last
+  int last_ = 0;                    // the slot used last
   std::vector<std::uint8_t> data_;  // SLOTS blocks
 };
 

@@ -16,13 +16,13 @@ struct FatGeometry {
   std::uint32_t bytes_per_sector = 0;
   std::uint32_t sectors_per_cluster = 0;
   std::uint32_t bytes_per_cluster = 0;
-  std::uint32_t cluster_count = 0;      // data clusters, numbered 2 .. cluster_count + 1
+  std::uint32_t cluster_count = 0;  // data clusters, numbered 2 .. cluster_count + 1
   std::uint32_t root_entries = 0;
-  std::uint64_t fat_offset = 0;         // byte offset of the first FAT
-  std::uint64_t fat_bytes = 0;          // size of one FAT
-  std::uint64_t root_offset = 0;        // byte offset of the root directory
-  std::uint64_t data_offset = 0;        // byte offset of cluster 2
-  std::uint64_t volume_bytes = 0;       // total sectors times sector size
+  std::uint64_t fat_offset = 0;    // byte offset of the first FAT
+  std::uint64_t fat_bytes = 0;     // size of one FAT
+  std::uint64_t root_offset = 0;   // byte offset of the root directory
+  std::uint64_t data_offset = 0;   // byte offset of cluster 2
+  std::uint64_t volume_bytes = 0;  // total sectors times sector size
 };
 
 // Cluster counts that decide the FAT width, by the published rule.

@@ -5,7 +5,10 @@
 namespace dosinst {
 
 FatFile::FatFile(FatVolume& volume, const FatEntry& entry)
-    : volume_(&volume), size_(entry.size), first_cluster_(entry.first_cluster), entry_offset_(entry.entry_offset) {
+    : volume_(&volume),
+      size_(entry.size),
+      first_cluster_(entry.first_cluster),
+      entry_offset_(entry.entry_offset) {
   if (entry.is_directory()) {
     volume_ = nullptr;
     return;

@@ -4,7 +4,9 @@ namespace dosinst {
 
 namespace {
 
-std::uint8_t upper(std::uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c; }
+std::uint8_t upper(std::uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
 
 std::string trimmed(const std::uint8_t* p, int n) {
   while (n > 0 && p[n - 1] == ' ') --n;

@@ -24,13 +24,13 @@ constexpr std::uint8_t FAT_ATTR_ARCHIVE = 0x20;
 
 // One file or directory of the volume.
 struct FatEntry {
-  std::string name;                  // name.extension form, upper case ("README.TXT")
+  std::string name;  // name.extension form, upper case ("README.TXT")
   std::uint8_t attributes = 0;
-  std::uint32_t size = 0;            // bytes; 0 for a directory
-  std::uint32_t first_cluster = 0;   // 0 for an empty file
-  std::uint16_t time = 0;            // last write, DOS packed form
+  std::uint32_t size = 0;           // bytes; 0 for a directory
+  std::uint32_t first_cluster = 0;  // 0 for an empty file
+  std::uint16_t time = 0;           // last write, DOS packed form
   std::uint16_t date = 0;
-  std::uint64_t entry_offset = 0;    // where the entry lies in the image; 0 for the root
+  std::uint64_t entry_offset = 0;  // where the entry lies in the image; 0 for the root
   bool is_directory() const { return (attributes & FAT_ATTR_DIRECTORY) != 0; }
   bool is_root() const { return entry_offset == 0; }
 };
@@ -76,7 +76,9 @@ class FatVolume {
   // Whether `value` read from the FAT marks the end of a chain.
   bool is_end_mark(std::uint32_t value) const;
   // Whether `cluster` is a data cluster of the volume.
-  bool in_range(std::uint32_t cluster) const { return cluster >= 2 && cluster <= geometry_.cluster_count + 1; }
+  bool in_range(std::uint32_t cluster) const {
+    return cluster >= 2 && cluster <= geometry_.cluster_count + 1;
+  }
 
   // Follows the chain from `first` to its end, never more steps than the
   // volume has clusters. `length` is the number of distinct clusters passed

@@ -13,8 +13,8 @@
 
 #include "platform/console/key_decoder.h"
 #include "platform/console/line_editor.h"
-#include "platform/streams/console_line.h"
 #include "platform/dos.h"
+#include "platform/streams/console_line.h"
 
 namespace dosinst {
 
@@ -66,7 +66,8 @@ void install_handlers() {
     act.sa_handler = on_signal;
     sigemptyset(&act.sa_mask);
     sigaction(restore_signals[i], &act, &previous_actions[i]);
-    if (previous_actions[i].sa_handler == SIG_IGN) sigaction(restore_signals[i], &previous_actions[i], nullptr);
+    if (previous_actions[i].sa_handler == SIG_IGN)
+      sigaction(restore_signals[i], &previous_actions[i], nullptr);
   }
 }
 
@@ -90,7 +91,9 @@ void leave_raw_mode() {
 // of the input, nor a failed write. False when the descriptor cannot be
 // waited on.
 bool wait_ready(int fd, short events) {
-  struct pollfd pfd {fd, events, 0};
+  struct pollfd pfd {
+    fd, events, 0
+  };
   for (;;) {
     const int r = poll(&pfd, 1, -1);
     if (r < 0 && errno == EINTR) continue;
@@ -145,7 +148,9 @@ constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
 
 // A byte that arrives within `ms` milliseconds, or -1.
 int byte_within(int ms) {
-  struct pollfd pfd {STDIN_FILENO, POLLIN, 0};
+  struct pollfd pfd {
+    STDIN_FILENO, POLLIN, 0
+  };
   for (;;) {
     const int r = poll(&pfd, 1, ms);
     if (r < 0 && errno == EINTR) continue;

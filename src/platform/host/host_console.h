@@ -32,12 +32,12 @@ class HostConsole : public Console {
   int finish(int status);
 
  private:
-  int next_byte();  // -1 at the end of input
+  int next_byte();             // -1 at the end of input
   bool terminal_ = false;      // standard input is a terminal
   bool out_terminal_ = false;  // standard output is a terminal: shown as printed
   std::vector<char> pending_;  // output not yet written
   int output_error_ = 0;       // errno of the first failed write, 0 while none failed
-  std::size_t column_ = 0;  // where the output stands in its line, in characters
+  std::size_t column_ = 0;     // where the output stands in its line, in characters
 };
 
 // Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -75,8 +75,8 @@ class HostDos : public Dos {
   // would leave its drive's directory. Each component is the host entry of
   // its whole name, else of its 8.3 cut; a missing one is its cut. `parts`
   // receives the components as matched on the host.
-  bool resolve(const char* dos_path, std::string& host_path,
-               std::vector<std::string>* parts = nullptr, int* drive_out = nullptr);
+  bool resolve(const char* dos_path, std::string& host_path, std::vector<std::string>* parts = nullptr,
+               int* drive_out = nullptr);
   // Whether `dos_path` names a file (not a directory) on a valid drive, on
   // a host folder or in an image; `parts` receives its components as the
   // drive holds them, `drive_out` its drive number.

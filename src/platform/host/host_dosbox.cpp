@@ -14,7 +14,6 @@
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_dos.h"
 
-
 namespace dosinst {
 
 namespace {
@@ -125,7 +124,8 @@ bool HostDos::start_in_dosbox(const char* const* argv, bool command_line, int& s
   switch (dosbox_.mode) {
     case ProgramsMode::host:
       if (!dos_program) return false;
-      say_error(word + " is a DOS program, which the host cannot start: use --programs auto to start it in DOSBox");
+      say_error(word +
+                " is a DOS program, which the host cannot start: use --programs auto to start it in DOSBox");
       return true;
     case ProgramsMode::automatic:
       if (!dos_program) return false;
@@ -141,11 +141,11 @@ bool HostDos::start_in_dosbox(const char* const* argv, bool command_line, int& s
   if (!dosbox.found) {
     const std::string what = dos_program ? word + " is a DOS program and needs DOSBox"
                                          : word + " needs DOSBox (--programs dosbox)";
-    if (dosbox.named.empty())
-      say_error(what + ": install the package " + DOSBOX_PACKAGE);
+    if (dosbox.named.empty()) say_error(what + ": install the package " + DOSBOX_PACKAGE);
     else
-      say_error(what + ", but DOSINST_DOSBOX names '" + dosbox.named + "', which is no program: install the package " +
-                DOSBOX_PACKAGE + " or correct DOSINST_DOSBOX");
+      say_error(what + ", but DOSINST_DOSBOX names '" + dosbox.named +
+                "', which is no program: install the package " + DOSBOX_PACKAGE +
+                " or correct DOSINST_DOSBOX");
     return true;
   }
 

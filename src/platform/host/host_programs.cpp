@@ -139,7 +139,8 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &old_int);

@@ -37,14 +37,15 @@ int LoggingDos::open_file(const char* path, OpenMode mode) {
   std::string kept;
   // A file that cannot be kept is not touched: the open fails.
   if (w.existed && !keep(before, kept)) return -1;
-  const int handle = machine_.open_file(path, mode);
-  if (handle < 0) return handle;
-  w.host = host_path(path);
+  // The line comes first: a change that the log cannot name is not made.
+  w.host = before;
   JsonObject event;
   event.text("event", "file_opened").text("dos", w.dos).text("host", w.host);
   event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
   if (w.existed) event.text("kept", kept);
-  log_.write(event);
+  if (!log_.write(event)) return -1;
+  const int handle = machine_.open_file(path, mode);
+  if (handle < 0) return handle;
   written_[handle] = w;
   return handle;
 }
@@ -72,12 +73,12 @@ bool LoggingDos::delete_file(const char* path) {
   std::string kept;
   const bool existed = !host.empty() && host_file_exists(host);
   if (existed && !keep(host, kept)) return false;
-  if (!machine_.delete_file(path)) return false;
+  // The line comes first: a file whose deletion the log cannot name stays.
   JsonObject event;
   event.text("event", "file_deleted").text("dos", path).text("host", host);
   if (existed) event.text("kept", kept);
-  log_.write(event);
-  return true;
+  if (!log_.write(event)) return false;
+  return machine_.delete_file(path);
 }
 
 void LoggingDos::program_event(const char* path, const char* const* argv, const char* mode, int status) {

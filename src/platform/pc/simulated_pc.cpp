@@ -51,10 +51,8 @@ void SimulatedPc::port_out(std::uint16_t port, std::uint8_t value) {
   ++port_writes;
   Crtc* crtc = crtc_at(port);
   if (crtc == nullptr) return;
-  if (port == CRTC_COLOR || port == CRTC_MONO)
-    crtc->index = value & 31;
-  else
-    crtc->regs[crtc->index] = value;
+  if (port == CRTC_COLOR || port == CRTC_MONO) crtc->index = value & 31;
+  else crtc->regs[crtc->index] = value;
 }
 
 std::uint8_t SimulatedPc::port_in(std::uint16_t port) {

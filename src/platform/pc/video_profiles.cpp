@@ -9,8 +9,8 @@ namespace {
 
 // F000:FFF0: a far jump to F000:E05B, then the BIOS date 01/01/92.
 void standard_rom(VideoProfile& p) {
-  const std::uint8_t tail[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '0', '1', '/',
-                                 '0', '1', '/', '9', '2', 0x00, 0xFC, 0x00};
+  const std::uint8_t tail[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '0',  '1',  '/',
+                                 '0',  '1',  '/',  '9',  '2',  0x00, 0xFC, 0x00};
   std::memcpy(p.rom_tail, tail, sizeof tail);
 }
 

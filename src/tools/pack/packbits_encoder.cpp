@@ -48,7 +48,7 @@ void PackBitsEncoder::reset(std::uint64_t at) {
 }
 
 void PackBitsEncoder::extend(unsigned char byte) {
-  const std::uint64_t i = end_;  // the new byte's offset
+  const std::uint64_t i = end_;   // the new byte's offset
   const std::uint64_t b = i + 1;  // the new boundary
   if (i == start_ || byte != last_byte_) run_start_ = i;
 

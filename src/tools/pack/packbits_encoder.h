@@ -58,10 +58,10 @@ class PackBitsEncoder {
   std::int16_t last_record(std::uint64_t boundary) const { return last_[boundary - origin_]; }
 
   std::size_t window_;
-  std::uint64_t origin_ = 0;   // the first boundary held in data_ and last_
-  std::uint64_t emitted_ = 0;  // records are written up to this boundary
-  std::uint64_t start_ = 0;    // the boundary the cost counting starts from
-  std::uint64_t end_ = 0;      // input bytes taken
+  std::uint64_t origin_ = 0;     // the first boundary held in data_ and last_
+  std::uint64_t emitted_ = 0;    // records are written up to this boundary
+  std::uint64_t start_ = 0;      // the boundary the cost counting starts from
+  std::uint64_t end_ = 0;        // input bytes taken
   std::uint64_t run_start_ = 0;  // where the run of equal bytes that ends the input starts
   unsigned char last_byte_ = 0;  // the input byte before end_
   std::uint64_t forced_cuts_ = 0;
