@@ -19,18 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path cases_dir = DOSINST_CASES_DIR;
+using dosinst::testing::copy_tree;
+using dosinst::testing::read_all;
+using dosinst::testing::split;
+using dosinst::testing::table_row;
+using dosinst::testing::TableRow;
+using dosinst::testing::tree_of;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const fs::path cases_dir = DOSINST_CASES_DIR;
 
 std::string substitute(std::string text, const std::string& temp) {
   for (std::size_t at; (at = text.find("{T}")) != std::string::npos;) text.replace(at, 3, temp);
@@ -59,35 +61,6 @@ std::string visible(const std::string& bytes) {
     } else out += static_cast<char>(c);
   }
   return out;
-}
-
-// Copies a case tree; files named .keep only stand for their directory.
-void copy_tree(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from)) {
-    const fs::path target = to / entry.path().filename();
-    if (entry.is_symlink()) fs::copy_symlink(entry.path(), target);
-    else if (entry.is_directory()) copy_tree(entry.path(), target);
-    else if (entry.path().filename() != ".keep") fs::copy_file(entry.path(), target);
-  }
-}
-
-// Every entry below `root`: "d name", "f name <content>", "l name -> target".
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  if (!fs::exists(root)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      tree[rel] = "symlink -> " + fs::read_symlink(it->path()).string();
-      it.disable_recursion_pending();
-    } else if (it->is_directory()) {
-      tree[rel] = "directory";
-    } else if (it->path().filename() != ".keep") {
-      tree[rel] = "file: " + read_all(it->path());
-    }
-  }
-  return tree;
 }
 
 struct RunResult {
@@ -150,34 +123,7 @@ int run_shell(const fs::path& script, const fs::path& cwd, const std::vector<std
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// C escapes of table cells: \n \r \t \a \e \\ \xHH.
-std::string unescape(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char c = text[++i];
-    switch (c) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'a': out += '\a'; break;
-      case 'e': out += '\x1b'; break;
-      case 'x':
-        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-        break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// One run: from a case folder, or from one row of a folder's table.tsv
-// (name, arguments separated by blanks, standard input, standard output,
-// exit status, and optionally standard error; tab-separated, C escapes).
+// One run: from a case folder, or from one row of a folder's table.tsv.
 struct CaseSpec {
   fs::path dir;
   std::string name;
@@ -188,15 +134,6 @@ struct CaseSpec {
   std::string error;
   int status = 0;
 };
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  for (std::size_t at; (at = line.find('\t', start)) != std::string::npos; start = at + 1)
-    cells.push_back(line.substr(start, at - start));
-  cells.push_back(line.substr(start));
-  return cells;
-}
 
 std::vector<CaseSpec> find_cases() {
   std::vector<CaseSpec> cases;
@@ -212,21 +149,21 @@ std::vector<CaseSpec> find_cases() {
     } else if (entry.path().filename() == "table.tsv") {
       for (const auto& line : lines_of(entry.path())) {
         if (line.empty() || line[0] == '#') continue;
-        const auto cells = split_tabs(line);
+        const auto cells = split(line, '\t');
         if (cells.size() != 5 && cells.size() != 6) {
           ADD_FAILURE() << entry.path() << ": a row needs 5 or 6 cells: " << line;
           continue;
         }
         CaseSpec spec;
         spec.dir = dir;
-        spec.name = rel + "/" + cells[0];
+        const TableRow row = table_row(cells);
+        spec.name = rel + "/" + row.name;
         spec.from_table = true;
-        std::istringstream words(cells[1]);
-        for (std::string w; words >> w;) spec.args.push_back(w);
-        spec.input = unescape(cells[2]);
-        spec.output = unescape(cells[3]);
-        spec.status = std::stoi(cells[4]);
-        if (cells.size() == 6) spec.error = unescape(cells[5]);
+        spec.args = row.args;
+        spec.input = row.input;
+        spec.output = row.output;
+        spec.status = row.status;
+        spec.error = row.error;
         cases.push_back(spec);
       }
     }

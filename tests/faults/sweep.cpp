@@ -34,9 +34,20 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using dosinst::testing::copy_tree;
+using dosinst::testing::read_all;
+using dosinst::testing::replace_all;
+using dosinst::testing::split;
+using dosinst::testing::table_row;
+using dosinst::testing::TableRow;
+using dosinst::testing::Tree;
+using dosinst::testing::tree_of;
 
 const fs::path cases_dir = DOSINST_CASES_DIR;
 constexpr auto RUN_TIMEOUT = std::chrono::seconds(10);
@@ -73,59 +84,11 @@ const char* const NO_CLEAN_RESULT = "exit status 0 without the clean run's resul
 // None is known at present.
 const std::vector<KnownFault> KNOWN_FAULTS = {};
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
-  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-    cells.push_back(text.substr(start, at - start));
-  cells.push_back(text.substr(start));
-  return cells;
-}
-
-// C escapes of table cells: \n \r \t \a \e \\ \xHH.
-std::string unescape(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    const char c = text[++i];
-    switch (c) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'a': out += '\a'; break;
-      case 'e': out += '\x1b'; break;
-      case 'x':
-        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-        break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // One case as the case runner reads it; texts keep their {T}.
@@ -158,48 +121,17 @@ Case load_case(const std::string& name) {
       const auto cells = split(line, '\t');
       if (line.empty() || line[0] == '#' || cells.size() < 5 || cells[0] != row_name) continue;
       c.dir = folder;
-      std::istringstream words(cells[1]);
-      for (std::string w; words >> w;) c.args.push_back(w);
-      c.input = unescape(cells[2]);
-      c.output = unescape(cells[3]);
-      c.status = std::stoi(cells[4]);
+      TableRow row = table_row(cells);
+      c.args = row.args;
+      c.input = row.input;
+      c.output = row.output;
+      c.status = row.status;
       c.found = true;
     }
   }
   c.env = lines_of(read_all(c.dir / "env"));
   if (fs::exists(c.dir / "cwd")) c.cwd = lines_of(read_all(c.dir / "cwd")).at(0);
   return c;
-}
-
-// Every entry below `root`: "directory", "file: <content>" or "symlink -> target",
-// the run's directory written as {T} in contents.
-using Tree = std::map<std::string, std::string>;
-
-Tree tree_of(const fs::path& root, const std::string& temp) {
-  Tree tree;
-  if (!fs::exists(root)) return tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      tree[rel] = "symlink -> " + fs::read_symlink(it->path()).string();
-      it.disable_recursion_pending();
-    } else if (it->is_directory()) {
-      tree[rel] = "directory";
-    } else if (it->path().filename() != ".keep") {
-      tree[rel] = "file: " + replace_all(read_all(it->path()), temp, "{T}");
-    }
-  }
-  return tree;
-}
-
-void copy_tree(const fs::path& from, const fs::path& to) {
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(from)) {
-    const fs::path target = to / entry.path().filename();
-    if (entry.is_symlink()) fs::copy_symlink(entry.path(), target);
-    else if (entry.is_directory()) copy_tree(entry.path(), target);
-    else if (entry.path().filename() != ".keep") fs::copy_file(entry.path(), target);
-  }
 }
 
 int run_shell(const fs::path& script, const fs::path& cwd, const Case& c, const std::string& temp) {
