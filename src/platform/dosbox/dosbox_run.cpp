@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "platform/host/child_signals.h"
 
 extern char** environ;
 
@@ -125,23 +126,13 @@ int spawn(const std::string& dosbox, const std::string& conf, const std::string&
   for (auto& e : env_copy) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  const HeldInterrupts held = ignore_interrupts();
 
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Only async-signal-safe calls from here on. DOSBox's input is empty
     // and its output goes to the log, which only DOSBox writes.
-    struct sigaction child_action {};
-    sigemptyset(&child_action.sa_mask);
-    child_action.sa_handler = old_int.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
-    ::sigaction(SIGINT, &child_action, nullptr);
-    child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
-    ::sigaction(SIGQUIT, &child_action, nullptr);
+    reset_interrupts_in_child(held);
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (in >= 0 && out >= 0 && ::dup2(in, 0) >= 0 && ::dup2(out, 1) >= 0 && ::dup2(out, 2) >= 0 &&
@@ -157,8 +148,7 @@ int spawn(const std::string& dosbox, const std::string& conf, const std::string&
     } while (waited < 0 && errno == EINTR);
     if (waited != pid) status = -1;
   }
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  restore_interrupts(held);
   return status;
 }
 

@@ -7,7 +7,6 @@
 // current directory. While the disk in the drive is an image, its files are
 // copied into a private directory for the run, which is the disk drive then.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/host/child_signals.h"
 #include "platform/host/drive_image.h"
 #include "platform/host/drive_local.h"
 #include "platform/host/host_dos.h"
@@ -139,32 +139,18 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
-  auto restore = [&] {
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-  };
+  const HeldInterrupts held = ignore_interrupts();
 
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
-    restore();
+    restore_interrupts(held);
     return -1;
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    struct sigaction child_action {};
-    sigemptyset(&child_action.sa_mask);
-    child_action.sa_handler = old_int.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
-    ::sigaction(SIGINT, &child_action, nullptr);
-    child_action.sa_handler = old_quit.sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
-    ::sigaction(SIGQUIT, &child_action, nullptr);
+    reset_interrupts_in_child(held);
     ::close(report[0]);
     const int moved = dir_fd >= 0 ? ::fchdir(dir_fd) : ::chdir(dir.c_str());
     if (moved == 0) ::execve(file.c_str(), argv.data(), envp);
@@ -187,7 +173,7 @@ int spawn_and_wait(const std::string& file, const std::vector<std::string>& args
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  restore();
+  restore_interrupts(held);
   if (got > 0 || waited != pid) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
