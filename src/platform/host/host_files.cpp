@@ -23,6 +23,8 @@ long read_some(int fd, char* buffer, std::size_t count) {
   }
 }
 
+}  // namespace
+
 bool write_all(int fd, const char* data, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
@@ -33,8 +35,6 @@ bool write_all(int fd, const char* data, std::size_t count) {
   }
   return true;
 }
-
-}  // namespace
 
 bool host_file_exists(const std::string& path) {
   struct stat st;

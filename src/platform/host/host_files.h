@@ -1,6 +1,8 @@
-// Whole host files: their digest, a copy kept aside and put back.
+// Whole host files: their digest, a copy kept aside and put back, and
+// writing a whole buffer to a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,5 +15,8 @@ bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& by
 // Copies the file `from` to `to` (created or emptied), with its permission
 // bits; false, with `to` removed, when the copy did not complete.
 bool copy_host_file(const std::string& from, const std::string& to);
+// Writes all `count` bytes of `data` to the open file `fd`, again after an
+// interruption; false when the host refused a write.
+bool write_all(int fd, const char* data, std::size_t count);
 
 }  // namespace dosinst

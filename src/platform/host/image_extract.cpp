@@ -10,21 +10,11 @@
 #include <vector>
 
 #include "platform/fat/fat_file.h"
+#include "platform/host/host_files.h"
 
 namespace dosinst {
 
 namespace {
-
-bool write_all(int fd, const char* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct Extraction {
   FatVolume& volume;
