@@ -22,18 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path CASES = fs::path(DOSINST_SOURCE_DIR) / "tests/check/cases";
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using dosinst::testing::read_all;
 
 std::string shell_quoted(const std::string& word) {
   std::string out = "'";

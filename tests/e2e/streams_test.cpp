@@ -16,16 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using dosinst::testing::read_all;
 
 // Reads `fd` until it ends or `seconds` pass.
 std::string drain(int fd, int seconds = 10) {
