@@ -29,6 +29,11 @@ bool dos_equal_nocase(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool ends_with_nocase(const std::string& text, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
+}
+
 bool split_dos_path(const char* text, DosPath& out) {
   out = DosPath{};
   const char* p = text;

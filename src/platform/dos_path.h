@@ -36,6 +36,8 @@ std::string drive_prefix(char letter);
 char dos_upper(char c);
 std::string dos_upper(std::string text);
 bool dos_equal_nocase(const std::string& a, const std::string& b);
+// Whether `text` ends with `tail`, compared as dos_equal_nocase does.
+bool ends_with_nocase(const std::string& text, const char* tail);
 
 // The DOS paths a program path is tried as, in order: a name without an
 // extension with ".com", ".exe" and ".bat" appended, then as written.

@@ -13,15 +13,11 @@
 #include "platform/dosbox/dosbox_run.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/host_files.h"
 
 namespace dosinst {
 
 namespace {
-
-bool regular_file(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // An image that DOSBox cannot mount as the floppy it is: a larger volume.
 bool too_big_for_dosbox(const std::string& host) {
@@ -43,11 +39,6 @@ bool folder_label(const std::vector<std::string>& labels, std::string& label) {
   else if (dot == 8) label = found.substr(0, 8) + found.substr(9);
   else return false;
   return true;
-}
-
-bool ends_with_nocase(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
 }
 
 // The absolute DOS path of a file, its names as its drive holds them.

@@ -10,6 +10,8 @@ namespace dosinst {
 
 // Whether `path` is a regular file (not followed when it is a link).
 bool host_file_exists(const std::string& path);
+// Whether `path`, links followed, is a regular file.
+bool regular_file(const std::string& path);
 // The SHA-256 of the file `path` and its size; false when it cannot be read.
 bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& bytes);
 // Copies the file `from` to `to` (created or emptied), with its permission

@@ -23,21 +23,12 @@
 #include "platform/host/drive_image.h"
 #include "platform/host/drive_local.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/host_files.h"
 #include "platform/host/image_extract.h"
 
 namespace dosinst {
 
 namespace {
-
-bool regular_file(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ends_with_nocase(const std::string& text, const char* tail) {
-  const std::size_t n = std::strlen(tail);
-  return text.size() >= n && dos_equal_nocase(text.substr(text.size() - n), tail);
-}
 
 // The host file a DOS program path names, tried as program_candidates says.
 bool find_program(HostDos& dos, const char* dos_path, std::string& host) {
