@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dosinst::CommandLine options;
   std::string error;
   if (dosinst::parse_command_line(static_cast<int>(words.size()), argv.data(), options, error)) {
-    for (std::size_t i = 0; i < options.machine.drives.size(); ++i)
-      for (std::size_t j = i + 1; j < options.machine.drives.size(); ++j)
-        if (options.machine.drives[i].first == options.machine.drives[j].first) __builtin_trap();
+    for (std::size_t i = 0; i < options.drives.size(); ++i)
+      for (std::size_t j = i + 1; j < options.drives.size(); ++j)
+        if (options.drives[i].first == options.drives[j].first) __builtin_trap();
   } else if (error.empty()) {
     __builtin_trap();
   }

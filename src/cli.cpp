@@ -1,6 +1,9 @@
 #include "cli.h"
 
+#include <getopt.h>
+
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos_environment.h"
 #include "platform/dos_path.h"
@@ -73,166 +76,248 @@ bool valid_label(const std::string& label) {
   return true;
 }
 
-}  // namespace
+bool take_drive(const char* given, CommandLine& out, std::string& error) {
+  const std::string value = given;
+  const auto eq = value.find('=');
+  char letter = 0;
+  if (eq == std::string::npos || !drive_letter(value.substr(0, eq), letter) || eq + 1 == value.size()) {
+    error = "bad drive '" + value + "': expected L:=DIR";
+    return false;
+  }
+  for (const auto& [known, dir] : out.drives)
+    if (known == letter) {
+      error = std::string("drive ") + letter + ": given twice";
+      return false;
+    }
+  out.drives.emplace_back(letter, value.substr(eq + 1));
+  return true;
+}
 
-bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-  bool disk_drive_given = false;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (options_done || arg.size() < 2 || arg[0] != '-') {
-      out.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_done = true;
-      continue;
-    }
-    std::string name = arg;
-    std::string value;
-    bool has_value = false;
-    if (arg.compare(0, 2, "--") == 0) {
-      const auto eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        has_value = true;
-      }
-    } else if (arg.size() > 2) {
-      name = arg.substr(0, 2);
-      value = arg.substr(2);
-      has_value = true;
-    }
-    auto take_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= argc) {
-        error = "option '" + name + "' needs a value";
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    if (name == "-h" || name == "--help" || name == "-V" || name == "--version") {
-      if (has_value) {
-        error = "option '" + name + "' takes no value";
-        return false;
-      }
-      (name == "-h" || name == "--help" ? out.help : out.version) = true;
-    } else if (name == "-d" || name == "--drive") {
-      if (!take_value()) return false;
-      const auto eq = value.find('=');
-      char letter = 0;
-      if (eq == std::string::npos || !drive_letter(value.substr(0, eq), letter) || eq + 1 == value.size()) {
-        error = "bad drive '" + value + "': expected L:=DIR";
-        return false;
-      }
-      for (const auto& [known, dir] : out.machine.drives)
-        if (known == letter) {
-          error = std::string("drive ") + letter + ": given twice";
-          return false;
-        }
-      out.machine.drives.emplace_back(letter, value.substr(eq + 1));
-    } else if (name == "-k" || name == "--disk") {
-      if (!take_value()) return false;
-      HostDisk disk;
-      const auto eq = value.find('=');
-      disk.dir = eq == std::string::npos ? value : value.substr(eq + 1);
-      if (eq != std::string::npos && eq > 0) {
-        disk.has_label = true;
-        disk.label = value.substr(0, eq);
-        if (!valid_label(disk.label)) {
-          error = "bad disk label '" + disk.label +
-                  "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
-          return false;
-        }
-      }
-      if (disk.dir.empty()) {
-        error = "disk '" + value + "' names no directory";
-        return false;
-      }
-      out.machine.disks.push_back(disk);
-    } else if (name == "--disk-drive") {
-      if (!take_value()) return false;
-      if (disk_drive_given) {
-        error = "option '--disk-drive' given twice";
-        return false;
-      }
-      disk_drive_given = true;
-      if (!drive_letter(value, out.machine.disk_drive)) {
-        error = "bad disk drive '" + value + "': expected a letter and a colon";
-        return false;
-      }
-    } else if (name == "--env") {
-      if (!take_value()) return false;
-      std::string env_name, env_value;
-      if (!env_parse_assignment(value, env_name, env_value)) {
-        error = "bad environment variable '" + value + "': expected NAME=VALUE";
-        return false;
-      }
-      out.machine.env.emplace_back(env_name, env_value);
-    } else if (name == "--host-env") {
-      if (has_value) {
-        error = "option '" + name + "' takes no value";
-        return false;
-      }
-      out.machine.host_env = true;
-    } else if (name == "--answers") {
-      if (!take_value()) return false;
-      if (!out.answers_file.empty()) {
-        error = "option '--answers' given twice";
-        return false;
-      }
-      if (value.empty()) {
-        error = "option '--answers' needs a file";
-        return false;
-      }
-      out.answers_file = value;
-    } else if (name == "--unattended") {
-      if (has_value) {
-        error = "option '" + name + "' takes no value";
-        return false;
-      }
-      out.unattended = true;
-    } else if (name == "--log" || name == "--undo") {
-      if (!take_value()) return false;
-      std::string& file = name == "--log" ? out.log_file : out.undo_file;
-      if (!file.empty()) {
-        error = "option '" + name + "' given twice";
-        return false;
-      }
-      if (value.empty()) {
-        error = "option '" + name + "' needs a file";
-        return false;
-      }
-      file = value;
-    } else if (name == "--programs") {
-      if (!take_value()) return false;
-      if (!parse_programs_mode(value, out.machine.dosbox.mode)) {
-        error = "bad programs mode '" + value + "': expected auto, host or dosbox";
-        return false;
-      }
-    } else if (name == "--video") {
-      if (!take_value()) return false;
-      if (value == "list") {
-        out.video_list = true;
-      } else if (find_video_profile(value) == nullptr) {
-        error = "unknown video profile '" + value + "' (see --video list)";
-        return false;
-      } else {
-        out.video = value;
-      }
-    } else {
-      error = "unknown option '" + arg + "'";
+bool take_disk(const char* given, CommandLine& out, std::string& error) {
+  const std::string value = given;
+  DiskOption disk;
+  const auto eq = value.find('=');
+  disk.path = eq == std::string::npos ? value : value.substr(eq + 1);
+  if (eq != std::string::npos && eq > 0) {
+    disk.has_label = true;
+    disk.label = value.substr(0, eq);
+    if (!valid_label(disk.label)) {
+      error = "bad disk label '" + disk.label +
+              "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
       return false;
     }
   }
+  if (disk.path.empty()) {
+    error = "disk '" + value + "' names no directory";
+    return false;
+  }
+  out.disks.push_back(disk);
+  return true;
+}
+
+bool take_disk_drive(const char* value, CommandLine& out, std::string& error) {
+  if (out.disk_drive_given) {
+    error = "option '--disk-drive' given twice";
+    return false;
+  }
+  out.disk_drive_given = true;
+  if (!drive_letter(value, out.disk_drive)) {
+    error = std::string("bad disk drive '") + value + "': expected a letter and a colon";
+    return false;
+  }
+  return true;
+}
+
+bool take_env(const char* value, CommandLine& out, std::string& error) {
+  std::string name, text;
+  if (!env_parse_assignment(value, name, text)) {
+    error = std::string("bad environment variable '") + value + "': expected NAME=VALUE";
+    return false;
+  }
+  out.env.emplace_back(name, text);
+  return true;
+}
+
+bool take_host_env(const char*, CommandLine& out, std::string&) {
+  out.host_env = true;
+  return true;
+}
+
+bool take_programs(const char* value, CommandLine& out, std::string& error) {
+  ProgramsMode mode;
+  if (!parse_programs_mode(value, mode)) {
+    error = std::string("bad programs mode '") + value + "': expected auto, host or dosbox";
+    return false;
+  }
+  out.programs = value;
+  return true;
+}
+
+// A file named once: the option's value, which must not be empty.
+bool take_file(const char* option, const char* value, std::string& file, std::string& error) {
+  if (!file.empty()) {
+    error = std::string("option '") + option + "' given twice";
+    return false;
+  }
+  if (*value == '\0') {
+    error = std::string("option '") + option + "' needs a file";
+    return false;
+  }
+  file = value;
+  return true;
+}
+
+bool take_answers(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--answers", value, out.answers_file, error);
+}
+
+bool take_unattended(const char*, CommandLine& out, std::string&) {
+  out.unattended = true;
+  return true;
+}
+
+bool take_log(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--log", value, out.log_file, error);
+}
+
+bool take_undo(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--undo", value, out.undo_file, error);
+}
+
+bool take_video(const char* value, CommandLine& out, std::string& error) {
+  if (std::string_view(value) == "list") {
+    out.video_list = true;
+  } else if (find_video_profile(value) == nullptr) {
+    error = std::string("unknown video profile '") + value + "' (see --video list)";
+    return false;
+  } else {
+    out.video = value;
+  }
+  return true;
+}
+
+bool take_help(const char*, CommandLine& out, std::string&) {
+  out.help = true;
+  return true;
+}
+
+bool take_version(const char*, CommandLine& out, std::string&) {
+  out.version = true;
+  return true;
+}
+
+constexpr OptionSpec OPTIONS[] = {
+    {"drive", 'd', required_argument, OptionUse::both, take_drive},
+    {"disk", 'k', required_argument, OptionUse::both, take_disk},
+    {"disk-drive", 0, required_argument, OptionUse::both, take_disk_drive},
+    {"env", 0, required_argument, OptionUse::both, take_env},
+    {"host-env", 0, no_argument, OptionUse::both, take_host_env},
+    {"programs", 0, required_argument, OptionUse::both, take_programs},
+    {"answers", 0, required_argument, OptionUse::run, take_answers},
+    {"unattended", 0, no_argument, OptionUse::run, take_unattended},
+    {"log", 0, required_argument, OptionUse::run, take_log},
+    {"undo", 0, required_argument, OptionUse::run, take_undo},
+    {"video", 0, required_argument, OptionUse::both, take_video},
+    {"help", 'h', no_argument, OptionUse::both, take_help},
+    {"version", 'V', no_argument, OptionUse::both, take_version},
+};
+
+// getopt_long's value of the option at `index`: its short name, or a number
+// past every character for a long name alone.
+constexpr int FIRST_LONG_VALUE = 256;
+int option_value(std::size_t index) {
+  const char letter = OPTIONS[index].short_name;
+  return letter != 0 ? static_cast<unsigned char>(letter) : FIRST_LONG_VALUE + static_cast<int>(index);
+}
+
+const OptionSpec* option_of_value(int value) {
+  for (std::size_t i = 0; i < std::size(OPTIONS); ++i)
+    if (option_value(i) == value) return &OPTIONS[i];
+  return nullptr;
+}
+
+std::string long_name(const OptionSpec& option) { return std::string("--") + option.name; }
+
+// The fault of a word getopt_long did not take: a long option that is
+// unknown or the beginning of more than one, or an unknown letter.
+std::string unknown_option(const char* word, int letter) {
+  if (letter != 0) return std::string("unknown option '-") + static_cast<char>(letter) + "'";
+  std::string given = word;
+  given = given.substr(0, given.find('='));
+  std::string matches;
+  int count = 0;
+  for (const OptionSpec& option : OPTIONS)
+    if (long_name(option).starts_with(given)) {
+      matches += (count++ == 0 ? "" : ", ") + long_name(option);
+    }
+  if (count > 1) return "ambiguous option '" + given + "': " + matches;
+  return "unknown option '" + given + "'";
+}
+
+}  // namespace
+
+std::span<const OptionSpec> option_table() { return OPTIONS; }
+
+bool parse_command_line(int argc, const char* const* argv, Tool tool, CommandLine& out, std::string& error) {
+  // Operands come back in order ("-"), a missing value apart from an
+  // unknown option (":").
+  std::string letters = "-:";
+  std::vector<option> longs;
+  for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+    const OptionSpec& spec = OPTIONS[i];
+    longs.push_back(option{spec.name, spec.argument, nullptr, option_value(i)});
+    if (spec.short_name == 0) continue;
+    letters += spec.short_name;
+    if (spec.argument != no_argument) letters += spec.argument == required_argument ? ":" : "::";
+  }
+  longs.push_back(option{nullptr, 0, nullptr, 0});
+  // getopt_long permutes nothing in this mode and writes nothing to argv.
+  char* const* args = const_cast<char* const*>(argv);
+  opterr = 0;
+  optind = 0;  // a fresh scan, also after an earlier one
+  for (;;) {
+    const int c = getopt_long(argc, args, letters.c_str(), longs.data(), nullptr);
+    if (c == -1) break;
+    if (c == 1) {
+      out.operands.emplace_back(optarg);
+      continue;
+    }
+    const char* word = argv[optind - 1];
+    const bool given_long = std::string_view(word).starts_with("--");
+    if (c == ':') {
+      const OptionSpec* spec = option_of_value(optopt);
+      const std::string name =
+          given_long || spec->short_name == 0 ? long_name(*spec) : std::string("-") + spec->short_name;
+      error = "option '" + name + "' needs a value";
+      return false;
+    }
+    if (c == '?') {
+      const OptionSpec* spec = optopt == 0 ? nullptr : option_of_value(optopt);
+      if (spec != nullptr && given_long) {
+        error = "option '" + long_name(*spec) + "' takes no value";
+      } else {
+        error = unknown_option(word, optopt);
+      }
+      return false;
+    }
+    const OptionSpec& spec = *option_of_value(c);
+    if (tool == Tool::check && spec.use == OptionUse::run) {
+      error = "option '" + long_name(spec) + "' is for a run; the check runs nothing";
+      return false;
+    }
+    if (tool == Tool::dosinst && spec.use == OptionUse::check) {
+      error = "option '" + long_name(spec) + "' is for dosinst-check";
+      return false;
+    }
+    if (!spec.take(optarg, out, error)) return false;
+  }
+  for (int i = optind; i < argc; ++i) out.operands.emplace_back(argv[i]);
   if (!out.undo_file.empty() && !out.log_file.empty()) {
     error = "options '--undo' and '--log' exclude each other";
     return false;
   }
-  out.machine.dosbox.machine = dosbox_machine_for(out.video);
-  for (const auto& [letter, dir] : out.machine.drives)
-    if (letter == out.machine.disk_drive) {
+  for (const auto& [letter, dir] : out.drives)
+    if (letter == out.disk_drive) {
       error = std::string("drive ") + letter + ": is the disk drive";
       return false;
     }

@@ -1,17 +1,32 @@
-// The host command line.
+// The host command line: one table of options for dosinst and dosinst-check,
+// read with getopt_long.
 #pragma once
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "platform/host/host_dos.h"
 
 namespace dosinst {
 
 constexpr int EXIT_USAGE = 64;
 
+struct DiskOption {
+  bool has_label = false;
+  std::string label;  // as given, at most 11 characters
+  std::string path;   // host directory holding the disk's files, or a disk image file
+};
+
+// What the command line asks for, each value checked on its own; the
+// machine is built from it afterwards.
 struct CommandLine {
-  HostConfig machine;
+  std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host path
+  std::vector<DiskOption> disks;                     // in set order
+  char disk_drive = 'A';
+  bool disk_drive_given = false;
+  std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
+  bool host_env = false;
+  std::string programs = "auto";  // --programs: auto, host or dosbox
   std::string video = "vga";
   std::vector<std::string> operands;
   std::string answers_file;  // --answers
@@ -23,8 +38,31 @@ struct CommandLine {
   bool video_list = false;
 };
 
+// The program that reads the command line.
+enum class Tool { dosinst, check };
+
+// Which programs take an option: both, only a run of dosinst, or only the
+// check. An option of the other program is refused by name.
+enum class OptionUse { both, run, check };
+
+struct OptionSpec {
+  const char* name;  // the long name, without "--"
+  char short_name;   // 0 for none
+  int argument;      // no_argument, required_argument or optional_argument (getopt.h)
+  OptionUse use;
+  // Takes the option (its value, or nullptr without one) into `out`; false,
+  // with `error` naming the fault, for a bad value.
+  bool (*take)(const char* value, CommandLine& out, std::string& error);
+};
+
+// Every option of dosinst and dosinst-check; a new option is one row here.
+std::span<const OptionSpec> option_table();
+
 // False, with `error` naming the fault in one line, for a bad command line.
-bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std::string& error);
+bool parse_command_line(int argc, const char* const* argv, Tool tool, CommandLine& out, std::string& error);
+inline bool parse_command_line(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+  return parse_command_line(argc, argv, Tool::dosinst, out, error);
+}
 
 extern const char* const USAGE_TEXT;
 

@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
+#include "machine_config.h"
 #include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
 #include "platform/host/host_console.h"
@@ -41,9 +42,10 @@ int main(int argc, char** argv) {
   CommandLine options;
   std::string error;
   if (!parse_command_line(argc, argv, options, error)) {
-    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    std::fprintf(stderr, "dosinst: %s\nTry 'dosinst --help'.\n", error.c_str());
     return EXIT_USAGE;
   }
+  const HostConfig machine_setup = machine_config(options);
   if (options.help) {
     std::fputs(USAGE_TEXT, stdout);
     return stdio_status();
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
   }
   HostConsole host_console;
   AnswersConsole console(host_console, answers, !options.unattended);
-  auto dos = HostDos::create(options.machine, console, error);
+  auto dos = HostDos::create(machine_setup, console, error);
   if (!dos) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());
       return EXIT_USAGE;
     }
-    if (!log.write(start_event(argc, argv, options.machine))) {
+    if (!log.write(start_event(argc, argv, machine_setup))) {
       std::fprintf(stderr, "dosinst: cannot write the log '%s'\n", options.log_file.c_str());
       return EXIT_USAGE;
     }

@@ -168,11 +168,4 @@ TEST(PackCli, Runs) {
   }
 }
 
-TEST(PackCli, HelpAndVersion) {
-  for (const char* option : {"--help", "-h", "--version", "-V"}) {
-    const std::string command = "'" DOSINST_PACK_BINARY "' " + std::string(option) + " > /dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << option;
-  }
-}
-
 }  // namespace

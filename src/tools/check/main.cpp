@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "display/identify.h"
 #include "engine/interpreter.h"
+#include "machine_config.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/host/host_dos.h"
@@ -85,7 +86,7 @@ int usage_error(const std::string& error) {
 int main(int argc, char** argv) {
   CommandLine options;
   std::string error;
-  if (!parse_command_line(argc, argv, options, error)) return usage_error(error);
+  if (!parse_command_line(argc, argv, Tool::check, options, error)) return usage_error(error);
   if (options.help) {
     std::fputs(CHECK_USAGE, stdout);
     return 0;
@@ -98,18 +99,13 @@ int main(int argc, char** argv) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
     return 0;
   }
-  // The options of a run have nothing to do in a check.
-  for (const auto& [given, option] :
-       {std::pair{!options.answers_file.empty(), "--answers"}, std::pair{options.unattended, "--unattended"},
-        std::pair{!options.log_file.empty(), "--log"}, std::pair{!options.undo_file.empty(), "--undo"}})
-    if (given)
-      return usage_error(std::string("option '") + option + "' is for a run; the check runs nothing");
   if (options.operands.size() > 1) return usage_error("more than one script: '" + options.operands[1] + "'");
 
   CheckSetup setup;
-  setup.disks_given = !options.machine.disks.empty();
-  setup.drives_given = !options.machine.drives.empty();
-  const std::vector<HostDisk> disks = options.machine.disks;  // as given, for the names shown
+  HostConfig machine = machine_config(options);
+  setup.disks_given = !machine.disks.empty();
+  setup.drives_given = !machine.drives.empty();
+  const std::vector<HostDisk> disks = machine.disks;  // as given, for the names shown
 
   // The first script: SCRIPT, or install.txt of the first disk. Without
   // disks, the directory of SCRIPT holds the scripts CONTINUE names.
@@ -119,12 +115,12 @@ int main(int argc, char** argv) {
     first_shown = options.operands[0];
     struct stat st;
     if (::stat(script_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable(first_shown);
-    if (!setup.disks_given) options.machine.disks.push_back(HostDisk{false, "", script_dir});
+    if (!setup.disks_given) machine.disks.push_back(HostDisk{false, "", script_dir});
   } else {
     first_shown = joined(setup.disks_given ? disks[0].dir : ".", START_SCRIPT);
   }
   SilentConsole console;
-  auto dos = HostDos::create(options.machine, console, error);
+  auto dos = HostDos::create(machine, console, error);
   if (!dos) return usage_error(error);
   std::unique_ptr<HostDos> script_dos;
   Dos* first_dos = dos.get();
