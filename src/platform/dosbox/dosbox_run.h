@@ -8,11 +8,13 @@
 
 namespace dosinst {
 
-// Runs `start` in the DOSBox program `dosbox` and waits for its end. 0 once
-// DOSBox has run the command (whatever became of the program); -1, with
-// `error` saying why in one line, when it could not be started. `notes`
-// receives what does not reach the program as given.
-int run_dosbox(const std::string& dosbox, const DosboxStart& start, std::string& error,
-               std::vector<std::string>& notes);
+// Runs `start` in the DOSBox program `dosbox` and waits for its end;
+// `process_env` is dosinst's own environment (a null end), which DOSBox gets
+// with its places moved into its private directory. 0 once DOSBox has run
+// the command (whatever became of the program); -1, with `error` saying why
+// in one line, when it could not be started. `notes` receives what does not
+// reach the program as given.
+int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const* process_env,
+               std::string& error, std::vector<std::string>& notes);
 
 }  // namespace dosinst

@@ -51,6 +51,15 @@ class Drive {
   // A host descriptor of the directory `parts` names, for a started
   // program to begin in; the caller closes it. -1 when there is none.
   virtual int open_dir(const DriveParts&) { return -1; }
+  // Whether a started program sees the drive's files only as a copy in a
+  // host folder (they are no host files), and that copy into the existing
+  // empty host directory `dir`: false, with `error` set, when it did not
+  // complete.
+  virtual bool lent_as_copy() const { return false; }
+  virtual bool copy_out(const std::string&, std::string& error) {
+    error = "the drive's files cannot be copied";
+    return false;
+  }
   // A started program may have changed the drive: names read before are
   // read again.
   virtual void forget_names() {}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/dos_names.h"
+#include "platform/host/image_extract.h"
 
 namespace dosinst {
 
@@ -87,6 +88,10 @@ bool ImageDrive::free_space(std::uint64_t& bytes) {
   }
   bytes = free_clusters * geometry.bytes_per_cluster;
   return true;
+}
+
+bool ImageDrive::copy_out(const std::string& dir, std::string& error) {
+  return extract_volume(*volume_, dir, error);
 }
 
 }  // namespace dosinst

@@ -34,6 +34,8 @@ class ImageDrive : public Drive {
   bool free_space(std::uint64_t& bytes) override;
 
   bool host_path(const DriveParts&, std::string&) override { return false; }
+  bool lent_as_copy() const override { return true; }
+  bool copy_out(const std::string& dir, std::string& error) override;
   std::string host_root() const override { return path_; }
   std::vector<std::string> labels() override { return volume_->labels(); }
 

@@ -14,6 +14,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/line_editor.h"
 #include "platform/dos.h"
+#include "platform/host/host_files.h"
 #include "platform/streams/console_line.h"
 
 namespace dosinst {
@@ -113,19 +114,8 @@ int read_byte_from_stdin() {
 }
 
 // Writes all of `data` to standard output; the errno of the failure, or 0.
-int write_all(const char* data, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, count);
-    if (n > 0) {
-      data += n;
-      count -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ready(STDOUT_FILENO, POLLOUT)) continue;
-    return n < 0 ? errno : EIO;
-  }
-  return 0;
+int write_out_all(const char* data, std::size_t count) {
+  return write_all(STDOUT_FILENO, data, count) ? 0 : errno;
 }
 
 // A write to a pipe whose reader has gone fails with EPIPE and is reported
@@ -195,7 +185,7 @@ void HostConsole::write(const char* data, std::size_t count) {
   // the output is gathered into large writes.
   if (pending_.size() + count > OUTPUT_BUFFER) flush();
   if (count >= OUTPUT_BUFFER) {
-    if (output_error_ == 0) output_error_ = write_all(data, count);
+    if (output_error_ == 0) output_error_ = write_out_all(data, count);
   } else {
     pending_.insert(pending_.end(), data, data + count);
   }
@@ -219,7 +209,8 @@ void HostConsole::write(const char* data, std::size_t count) {
 void HostConsole::flush() {
   // After a failure the output is dropped: the error is reported once, at
   // the end.
-  if (output_error_ == 0 && !pending_.empty()) output_error_ = write_all(pending_.data(), pending_.size());
+  if (output_error_ == 0 && !pending_.empty())
+    output_error_ = write_out_all(pending_.data(), pending_.size());
   pending_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/host/drive_image.h"
 #include "platform/host/drive_local.h"
+#include "platform/programs/program_router.h"
 
 extern char** environ;
 
@@ -37,11 +38,13 @@ std::vector<std::string> disk_labels(bool has_label, const std::string& label, D
 
 }  // namespace
 
+HostDos::HostDos() = default;
+
 std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& console, std::string& error) {
   std::unique_ptr<HostDos> dos(new HostDos());
   dos->console_ = &console;
   dos->disk_drive_ = drive_number(config.disk_drive);
-  dos->dosbox_ = config.dosbox;
+  dos->programs_ = std::make_unique<ProgramRouter>(config.dosbox);
   for (const auto& [letter, dir] : config.drives) {
     std::string why;
     auto drive = LocalDrive::open(dir, why);

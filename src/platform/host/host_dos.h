@@ -11,9 +11,9 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
-#include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/drive.h"
+#include "platform/programs/start_machine.h"
 
 namespace dosinst {
 
@@ -34,7 +34,11 @@ struct HostConfig {
   DosboxSettings dosbox;
 };
 
-class HostDos : public Dos {
+class ProgramRouter;
+
+// Programs are started by a ProgramRouter (`--programs`), which sees the
+// machine as a StartMachine.
+class HostDos : public Dos, public StartMachine {
  public:
   // Null, with `error` set, when the host cannot give this machine.
   // `console` must outlive the machine.
@@ -80,43 +84,34 @@ class HostDos : public Dos {
   // Whether `dos_path` names a file (not a directory) on a valid drive, on
   // a host folder or in an image; `parts` receives its components as the
   // drive holds them, `drive_out` its drive number.
-  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out);
+  bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out) override;
   // Whether the last program started ran in DOSBox rather than on the host.
-  bool last_start_in_dosbox() const { return last_start_in_dosbox_; }
+  bool last_start_in_dosbox() const;
   // Whether a disk of the set carries the label `wanted` (in search form).
   bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
-  std::string current_host_dir();
+  std::string current_host_dir() override;
   // A descriptor of that directory (the caller closes it); -1 when the
   // drive has none.
-  int current_dir_fd();
+  int current_dir_fd() override;
   // After a started program: what the drives know of their names is read
   // again.
   void forget_names();
   // The environment of the DOS machine, for programs started in an emulator.
-  const DosEnvironment& dos_environment() const { return environment_; }
+  const DosEnvironment& dos_environment() const override { return environment_; }
   // The process environment as dosinst was started, for programs started on
   // the host: `NAME=VALUE` strings with a null end.
-  char* const* process_environment() { return process_envp_.data(); }
+  char* const* process_environment() override { return process_envp_.data(); }
+
+  // The rest of what a started program needs (host_dos_start.cpp).
+  Dos& dos() override { return *this; }
+  bool host_path_of(const char* dos_path, std::string& host) override { return resolve(dos_path, host); }
+  std::vector<StartDrive> start_drives() override;
+  bool lend_disk(std::string& dir) override;
+  void return_disk(const std::string& dir) override;
 
  private:
-  HostDos() = default;
-  // Starts `argv` inside DOSBox when the start is DOSBox's (`--programs`):
-  // true, with `status` set, when it was; false when the host starts it.
-  bool start_in_dosbox(const char* const* argv, bool command_line, int& status);
-  // Programs on the host: the start itself, once the disk drive is a host
-  // folder.
-  int start_on_host(const char* path, const char* const* argv);
-  int run_on_host(const char* const* argv);
-  // While a program runs on the host, or in DOSBox from an image too large
-  // for it to mount, and the disk in the drive is an image, the disk drive
-  // is a private host folder `dir` holding the image's files;
-  // `dir` stays empty for a folder disk. False when the files could not be
-  // copied.
-  bool lend_image_disk(std::string& dir);
-  void return_image_disk(const std::string& dir);
-  // The machine as DOSBox is to show it, without the command.
-  DosboxStart dosbox_machine();
+  HostDos();
   // The drive number and the components from its root that `dos_path` names,
   // "." and ".." applied, as written; null for an invalid drive.
   Drive* locate(const char* dos_path, DriveParts& parts, int* drive_out = nullptr);
@@ -139,11 +134,10 @@ class HostDos : public Dos {
   std::vector<Disk> disks_;
   std::size_t disk_in_drive_ = 0;
   int disk_drive_ = 1;
-  DosboxSettings dosbox_;
+  std::unique_ptr<ProgramRouter> programs_;
   std::vector<OpenFile> files_;
   std::size_t label_next_ = 0;
   Console* console_ = nullptr;
-  bool last_start_in_dosbox_ = false;
   DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;

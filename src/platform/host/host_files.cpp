@@ -1,6 +1,7 @@
 #include "platform/host/host_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +29,26 @@ long read_some(int fd, char* buffer, std::size_t count) {
 bool write_all(int fd, const char* data, std::size_t count) {
   while (count > 0) {
     const ssize_t n = ::write(fd, data, count);
+    if (n > 0) {
+      data += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<std::size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by another program: waited on.
+      struct pollfd pfd {
+        fd, POLLOUT, 0
+      };
+      int ready;
+      do {
+        ready = ::poll(&pfd, 1, -1);
+      } while (ready < 0 && errno == EINTR);
+      if (ready > 0 && (pfd.revents & POLLNVAL) == 0) continue;
+      errno = EAGAIN;
+    }
+    if (n == 0) errno = EIO;
+    return false;
   }
   return true;
 }

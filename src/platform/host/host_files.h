@@ -18,7 +18,8 @@ bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& by
 // bits; false, with `to` removed, when the copy did not complete.
 bool copy_host_file(const std::string& from, const std::string& to);
 // Writes all `count` bytes of `data` to the open file `fd`, again after an
-// interruption; false when the host refused a write.
+// interruption, and waiting when `fd` is non-blocking; false, with errno
+// set, when the host refused a write.
 bool write_all(int fd, const char* data, std::size_t count);
 
 }  // namespace dosinst

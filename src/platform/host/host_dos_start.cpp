@@ -1,0 +1,80 @@
+// HostDos as programs see it: the starts themselves are the ProgramRouter's.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/drive_local.h"
+#include "platform/host/host_dos.h"
+#include "platform/host/image_extract.h"
+#include "platform/programs/host_process.h"
+#include "platform/programs/program_files.h"
+#include "platform/programs/program_router.h"
+
+namespace dosinst {
+
+int HostDos::start_program(const char*, const char* const* argv) {
+  console_->flush();
+  const int status = programs_->start(*this, program_call(*this, argv, false));
+  // Whatever the program did to the drives, their names are read anew.
+  forget_names();
+  return status;
+}
+
+int HostDos::run_interpreter(const char* const* argv) {
+  console_->flush();
+  const int status = programs_->start(*this, program_call(*this, argv, true));
+  forget_names();
+  return status;
+}
+
+bool HostDos::last_start_in_dosbox() const { return programs_->last_in_dosbox(); }
+
+std::vector<StartDrive> HostDos::start_drives() {
+  std::vector<StartDrive> out;
+  for (int i = 0; i < 26; ++i) {
+    const DriveSlot& slot = drives_[i];
+    if (slot.drive == nullptr) continue;
+    StartDrive drive;
+    drive.letter = static_cast<char>('A' + i);
+    drive.host_root = slot.drive->host_root();
+    drive.cwd = slot.cwd;
+    if (i + 1 == disk_drive_) {
+      const Disk& disk = disks_[disk_in_drive_];
+      drive.disk_drive = true;
+      drive.has_label = disk.has_label;
+      drive.label = disk.label;
+      drive.lent = disk.drive != slot.drive;
+      if (drive.lent) drive.lent_labels = disk.drive->labels();
+    }
+    out.push_back(std::move(drive));
+  }
+  return out;
+}
+
+bool HostDos::lend_disk(std::string& dir) {
+  dir.clear();
+  DriveSlot& slot = drives_[disk_drive_ - 1];
+  if (!slot.drive->lent_as_copy()) return true;
+  if (!make_private_dir("dosinst-disk-", dir)) {
+    std::fprintf(stderr, "dosinst: no private directory for the image's files: %s\n", std::strerror(errno));
+    return false;
+  }
+  std::string error;
+  std::unique_ptr<LocalDrive> folder;
+  if (!slot.drive->copy_out(dir, error) || (folder = LocalDrive::open(dir, error)) == nullptr) {
+    std::fprintf(stderr, "dosinst: the image's files cannot be copied for the program: %s\n", error.c_str());
+    remove_extracted(dir);
+    dir.clear();
+    return false;
+  }
+  slot.drive = std::move(folder);
+  return true;
+}
+
+void HostDos::return_disk(const std::string& dir) {
+  if (dir.empty()) return;
+  drives_[disk_drive_ - 1].drive = disks_[disk_in_drive_].drive;
+  remove_extracted(dir);
+}
+
+}  // namespace dosinst

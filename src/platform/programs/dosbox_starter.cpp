@@ -1,0 +1,139 @@
+#include "platform/programs/dosbox_starter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_find.h"
+#include "platform/dosbox/dosbox_run.h"
+#include "platform/dosbox/dosbox_settings.h"
+#include "platform/host/host_files.h"
+#include "platform/programs/host_process.h"
+
+namespace dosinst {
+
+namespace {
+
+// An image that DOSBox cannot mount as the floppy it is: a larger volume.
+bool too_big_for_dosbox(const std::string& host) {
+  std::uint64_t bytes = 0;
+  return regular_file_size(host, bytes) && bytes > DOSBOX_FLOPPY_BYTES_MAX;
+}
+
+// The label that a folder holding an image's files is mounted with, from
+// the image's first label in its search form: an 8.3 label of names that
+// DOSBox takes, written back as the label was written (INSTALLD.ISK is
+// INSTALLDISK). False for a label that this form does not give back, one
+// with a blank inside, say.
+bool folder_label(const std::vector<std::string>& labels, std::string& label) {
+  if (labels.empty() || !dosbox_shows_name(labels[0])) return false;
+  const std::string& found = labels[0];
+  const auto dot = found.find('.');
+  if (dot == std::string::npos) label = found;
+  else if (dot == 8) label = found.substr(0, 8) + found.substr(9);
+  else return false;
+  return true;
+}
+
+// The DOS environment as NAME=VALUE lines, in the order of its variables.
+std::vector<std::string> environment_lines(const DosEnvironment& env) {
+  std::vector<std::string> list;
+  for (const auto& [name, value] : env.entries) list.push_back(name + "=" + value);
+  return list;
+}
+
+// The machine as DOSBox is to show it, without the command.
+DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_type) {
+  DosboxStart start;
+  start.machine = machine_type;
+  start.current_drive = static_cast<char>('A' + machine.dos().current_drive() - 1);
+  for (const StartDrive& drive : machine.start_drives()) {
+    DosboxDrive out;
+    out.letter = drive.letter;
+    out.host_path = drive.host_root;
+    out.cwd = drive.cwd;
+    if (drive.disk_drive) {
+      out.image = regular_file(out.host_path);
+      out.has_label = drive.has_label;
+      out.label = drive.label;
+      // The files of an image lent as a folder: the folder gets the image's
+      // own label.
+      if (!out.image && !drive.has_label && drive.lent)
+        out.has_label = folder_label(drive.lent_labels, out.label);
+    }
+    start.drives.push_back(out);
+  }
+  start.environment = environment_lines(machine.dos_environment());
+  return start;
+}
+
+// The host root of the disk drive, empty when there is none.
+std::string disk_drive_root(StartMachine& machine) {
+  for (const StartDrive& drive : machine.start_drives())
+    if (drive.disk_drive) return drive.host_root;
+  return "";
+}
+
+void say_error(const std::string& text) {
+  std::fprintf(stderr, "dosinst: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
+  const char* const* argv = call.argv;
+  const std::string word = argv[0];
+  const std::string& program = call.file;
+  const bool dos_program = call.dos_program;
+
+  const DosboxProgram dosbox = find_dosbox();
+  if (!dosbox.found) {
+    const std::string what = dos_program ? word + " is a DOS program and needs DOSBox"
+                                         : word + " needs DOSBox (--programs dosbox)";
+    if (dosbox.named.empty()) say_error(what + ": install the package " + DOSBOX_PACKAGE);
+    else
+      say_error(what + ", but DOSINST_DOSBOX names '" + dosbox.named +
+                "', which is no program: install the package " + DOSBOX_PACKAGE +
+                " or correct DOSINST_DOSBOX");
+    return -1;
+  }
+
+  DosboxCommand command;
+  if (call.command_line) {
+    // The command line as written, for DOSBox's command interpreter.
+    command.command_line = true;
+    command.program = word;
+    for (const char* const* a = argv + 1; *a != nullptr; ++a) command.program += std::string(" ") + *a;
+  } else {
+    DosPath parts;
+    split_dos_path(program.c_str(), parts);
+    for (const auto& part : parts.parts)
+      if (!dosbox_shows_name(part)) {
+        say_error(word + " cannot be started in DOSBox: its path holds the name '" + part +
+                  "', which DOSBox shows under another one");
+        return -1;
+      }
+    command.program = dos_upper(program);
+    command.batch = ends_with_nocase(program, ".bat");
+    for (const char* const* a = argv + 1; *a != nullptr; ++a) command.arguments.emplace_back(*a);
+  }
+
+  // An image larger than a floppy is lent as a folder of its files, as to a
+  // program on the host.
+  std::string lent;
+  if (too_big_for_dosbox(disk_drive_root(machine)) && !machine.lend_disk(lent)) return -1;
+  DosboxStart start = dosbox_machine(machine, machine_type_);
+  start.command = command;
+  std::string error;
+  std::vector<std::string> notes;
+  const int status = run_dosbox(dosbox.path, start, machine.process_environment(), error, notes);
+  machine.return_disk(lent);
+  for (const auto& note : notes) say_error("DOSBox: " + note);
+  if (status == -1) say_error(word + " cannot be started in DOSBox: " + error);
+  return status;
+}
+
+}  // namespace dosinst

@@ -1,0 +1,147 @@
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/host/child_signals.h"
+#include "platform/programs/host_process.h"
+
+namespace dosinst {
+
+namespace {
+
+// In the child: standard input and output from the files the request names.
+bool redirect(const SpawnRequest& request) {
+  if (!request.input.empty()) {
+    const int in = ::open(request.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::dup2(in, 0) < 0) return false;
+  }
+  if (!request.output.empty()) {
+    const int out = ::open(request.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) return false;
+  }
+  return true;
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  return ::remove(path) == 0 || errno == ENOENT ? 0 : -1;
+}
+
+}  // namespace
+
+int spawn_and_wait(const SpawnRequest& request) {
+  // The child changes its directory before exec: a relative program name
+  // is made absolute first.
+  std::string file = request.file;
+  if (file.empty()) return -1;
+  if (file[0] != '/' && (request.dir_fd >= 0 || !request.dir.empty())) {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return -1;
+    file = std::string(cwd) + "/" + file;
+  }
+  std::vector<char*> argv;
+  for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; a successful one
+  // closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+
+  const HeldInterrupts held = ignore_interrupts();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    restore_interrupts(held);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    reset_interrupts_in_child(held);
+    ::close(report[0]);
+    int moved = 0;
+    if (request.dir_fd >= 0) moved = ::fchdir(request.dir_fd);
+    else if (!request.dir.empty()) moved = ::chdir(request.dir.c_str());
+    if (moved == 0 && redirect(request)) ::execve(file.c_str(), argv.data(), request.envp);
+    const int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = ::waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  restore_interrupts(held);
+  if (got > 0 || waited != pid) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void close_host_fd(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool executable_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool find_executable(const std::string& name, std::string& path) {
+  if (name.find('/') != std::string::npos) {
+    path = name;
+    return executable_file(name);
+  }
+  const char* search = std::getenv("PATH");
+  const std::string dirs = search != nullptr ? search : "/bin:/usr/bin";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (executable_file(candidate)) {
+      path = candidate;
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+bool regular_file_size(const std::string& path, std::uint64_t& bytes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  bytes = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool make_private_dir(const char* prefix, std::string& dir) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = base + "/" + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return false;  // mode 0700
+  dir = pattern;
+  return true;
+}
+
+void remove_tree(const std::string& dir) { ::nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+}  // namespace dosinst

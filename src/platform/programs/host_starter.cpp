@@ -1,0 +1,153 @@
+#include "platform/programs/host_starter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/host/host_files.h"
+#include "platform/programs/host_process.h"
+
+namespace dosinst {
+
+namespace {
+
+// The host file a DOS program path names, tried as program_candidates says.
+bool find_program(StartMachine& machine, const char* dos_path, std::string& host) {
+  for (const std::string& candidate : program_candidates(dos_path))
+    if (machine.host_path_of(candidate.c_str(), host) && regular_file(host)) return true;
+  return false;
+}
+
+// A word with a drive or a separator in it names a place, not a command.
+bool names_a_path(const char* word) {
+  if (has_drive_prefix(word)) return true;
+  return std::strpbrk(word, "\\/") != nullptr;
+}
+
+bool is_batch(const std::string& host) { return ends_with_nocase(host, ".bat"); }
+
+enum class Argument {
+  word,         // any other word: as written
+  path,         // an absolute DOS path on a valid drive: its host path
+  unreachable,  // such a path that leads out of its drive or cannot be examined
+};
+
+// What an argument reaches the program as. An absolute DOS path on a valid
+// drive ("X:\...", "X:/..." or "X:" alone, the drive's root) is its host
+// path in `host`, a trailing separator kept. One without a host path must
+// not reach the program as written either: a host program would take the
+// DOS path for a name in its current directory, the disk's folder.
+Argument host_argument(StartMachine& machine, const char* word, std::string& host) {
+  if (!has_drive_prefix(word) || !is_drive_letter(word[0])) return Argument::word;
+  if (word[2] != '\0' && word[2] != '\\' && word[2] != '/') return Argument::word;
+  const std::string drive = drive_prefix(word[0]);
+  if (!machine.dos().drive_valid(drive.c_str())) return Argument::word;
+  const std::string dos_path = word[2] == '\0' ? drive + "\\" : std::string(word);
+  if (!machine.host_path_of(dos_path.c_str(), host)) return Argument::unreachable;
+  const char last = word[std::strlen(word) - 1];
+  if ((last == '\\' || last == '/') && host.back() != '/') host += '/';
+  return Argument::path;
+}
+
+// A host path as one word for a POSIX shell: as it is when nothing in it is
+// split or expanded, else in single quotes.
+std::string shell_word(const std::string& text) {
+  bool plain = !text.empty();
+  for (const unsigned char c : text) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("/._-+,:@%", c) != nullptr;
+    if (!safe || c == '\0') plain = false;
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
+// The command interpreter: COMSPEC, else /bin/sh; a name without a slash is
+// looked for along PATH.
+bool find_interpreter(std::string& interpreter) {
+  const char* comspec = std::getenv("COMSPEC");
+  return find_executable(comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh", interpreter);
+}
+
+// Starts `file` with `args` in the current directory of the current drive.
+int spawn_in_current_dir(StartMachine& machine, const std::string& file, std::vector<std::string> args) {
+  SpawnRequest request;
+  request.file = file;
+  request.args = std::move(args);
+  request.envp = machine.process_environment();
+  request.dir = machine.current_host_dir();
+  request.dir_fd = machine.current_dir_fd();
+  const int status = spawn_and_wait(request);
+  close_host_fd(request.dir_fd);
+  return status;
+}
+
+int start_file(StartMachine& machine, const char* const* argv) {
+  std::string host;
+  if (!find_program(machine, argv[0], host)) return -1;
+  std::vector<std::string> args;
+  std::string file = host;
+  if (is_batch(host)) {
+    // The interpreter reads the batch file as its script.
+    if (!find_interpreter(file)) return -1;
+    args.push_back(file);
+  }
+  args.push_back(host);
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) {
+    std::string host_word;
+    const Argument argument = host_argument(machine, *a, host_word);
+    if (argument == Argument::unreachable) return -1;
+    args.push_back(argument == Argument::path ? host_word : std::string(*a));
+  }
+  return spawn_in_current_dir(machine, file, std::move(args));
+}
+
+int run_command_line(StartMachine& machine, const char* const* argv) {
+  std::string interpreter;
+  if (!find_interpreter(interpreter)) return -1;
+
+  // The program word becomes the file it names. A word that names no file
+  // is the interpreter's own business (a built-in command, say), unless it
+  // is a path: that stays a path inside its drive, for the interpreter to
+  // find missing, and one that leads out of its drive starts nothing.
+  std::string command;
+  std::string host;
+  if (find_program(machine, argv[0], host)) {
+    if (is_batch(host)) command = shell_word(interpreter) + " ";
+    command += shell_word(host);
+  } else if (names_a_path(argv[0])) {
+    if (!machine.host_path_of(argv[0], host)) return -1;
+    command = shell_word(host);
+  } else {
+    command = argv[0];
+  }
+  // Paths are quoted; every other word reaches the interpreter as written,
+  // so redirections and the like work as on DOS.
+  for (const char* const* a = argv + 1; *a != nullptr; ++a) {
+    const Argument argument = host_argument(machine, *a, host);
+    if (argument == Argument::unreachable) return -1;
+    command += ' ';
+    command += argument == Argument::path ? shell_word(host) : std::string(*a);
+  }
+  return spawn_in_current_dir(machine, interpreter, {interpreter, "-c", command});
+}
+
+}  // namespace
+
+int HostStarter::start(StartMachine& machine, const ProgramCall& call) {
+  std::string lent;
+  if (!machine.lend_disk(lent)) return -1;
+  const int status =
+      call.command_line ? run_command_line(machine, call.argv) : start_file(machine, call.argv);
+  machine.return_disk(lent);
+  return status;
+}
+
+}  // namespace dosinst
