@@ -1,6 +1,11 @@
 // dosinst-pack's command line on real files: output names, refusals, file
 // errors and --check, each with its messages and exit status.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,7 +38,9 @@ struct Row {
   std::vector<std::pair<std::string, std::string>> after;
 };
 
-// The directory of every row: two inputs, a packed file and a cut one.
+// The directory of every row: two inputs, a packed file and a cut one, and
+// outputs that are no files to replace: a link, a FIFO and, as root, a
+// device like /dev/null.
 void prepare(const fs::path& dir) {
   fs::create_directories(dir / "sub");
   write(dir / "DATA.RAW", "xxxy");
@@ -41,13 +49,25 @@ void prepare(const fs::path& dir) {
   write(dir / "WHOLE.PAK", std::string("\xFEx\x00y", 4));
   write(dir / "CUT.PAK", "\xFEx\x05y");
   fs::create_hard_link(dir / "DATA.RAW", dir / "LINK.RAW");
+  fs::create_symlink("WHOLE.PAK", dir / "SYM.PAK");
+  ::mkfifo((dir / "PIPE").c_str(), 0644);
+  if (::geteuid() == 0) ::mknod((dir / "NULL").c_str(), S_IFCHR | 0666, makedev(1, 3));
+}
+
+// The special files of prepare() are still what they were.
+void expect_special_files(const fs::path& dir, const char* what) {
+  EXPECT_TRUE(fs::is_symlink(dir / "SYM.PAK")) << what;
+  EXPECT_TRUE(fs::is_fifo(dir / "PIPE")) << what;
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(fs::is_character_file(dir / "NULL")) << what;
+  }
 }
 
 const std::string PACKED_DATA = std::string("\xFEx\x00y", 4);
 const std::string USAGE_HINT = "Try 'dosinst-pack --help'.\n";
 
 TEST(PackCli, Runs) {
-  const Row rows[] = {
+  std::vector<Row> rows = {
       {"names the outputs it makes",
        "DATA.RAW readme.txt",
        "DATA.PAK\nreadme.pak\n",
@@ -92,7 +112,27 @@ TEST(PackCli, Runs) {
       {"an output that is a directory",
        "-o sub DATA.RAW",
        "",
-       "dosinst-pack: cannot write sub: Is a directory\n",
+       "dosinst-pack: sub is not a regular file; nothing is written\n",
+       64,
+       {}},
+      {"an output that is a link",
+       "-o SYM.PAK DATA.RAW",
+       "",
+       "dosinst-pack: SYM.PAK is a symbolic link; nothing is written\n",
+       64,
+       {}},
+      {"an output that is a FIFO",
+       "-o PIPE DATA.RAW",
+       "",
+       "dosinst-pack: PIPE is not a regular file; nothing is written\n",
+       64,
+       {}},
+      {"an input that is a FIFO", "PIPE", "", "dosinst-pack: cannot read PIPE: not a regular file\n", 2, {}},
+      {"--check of a FIFO", "--check PIPE", "", "dosinst-pack: cannot read PIPE: not a regular file\n", 2, {}},
+      {"--check of /dev/zero",
+       "--check /dev/zero WHOLE.PAK",
+       "WHOLE.PAK: 2 records, 4 bytes unpacked\n",
+       "dosinst-pack: cannot read /dev/zero: not a regular file\n",
        2,
        {}},
       {"--check of whole records",
@@ -137,6 +177,13 @@ TEST(PackCli, Runs) {
        2,
        {}},
   };
+  if (::geteuid() == 0)
+    rows.push_back({"an output that is a device, as root",
+                    "-o NULL DATA.RAW",
+                    "",
+                    "dosinst-pack: NULL is not a regular file; nothing is written\n",
+                    64,
+                    {}});
   for (const Row& row : rows) {
     char templ[] = "/tmp/dosinst-pack-cli-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -148,7 +195,8 @@ TEST(PackCli, Runs) {
         want[entry.path().lexically_relative(dir).string()] = read_all(entry.path());
     for (const auto& [name, content] : row.after) want[name] = content;
 
-    const std::string command = "cd '" + dir.string() + "' && '" DOSINST_PACK_BINARY "' " + row.args +
+    // A FIFO or a device read without end must not hang the test.
+    const std::string command = "cd '" + dir.string() + "' && timeout 20 '" DOSINST_PACK_BINARY "' " + row.args +
                                 " > ../" + dir.filename().string() + ".out 2> ../" + dir.filename().string() +
                                 ".err";
     const int status = std::system(command.c_str());
@@ -162,9 +210,53 @@ TEST(PackCli, Runs) {
       if (entry.is_regular_file())
         got[entry.path().lexically_relative(dir).string()] = read_all(entry.path());
     EXPECT_EQ(got, want) << row.what;
+    expect_special_files(dir, row.what);
     fs::remove_all(dir);
     fs::remove(out);
     fs::remove(err);
+  }
+}
+
+// A pack ended by a signal leaves no temporary file. The input is a large
+// sparse file, so that the signal comes while the pack writes.
+TEST(PackCli, SignalRemovesTheTemporaryFile) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(sig);
+    char templ[] = "/tmp/dosinst-pack-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const fs::path dir = templ;
+    std::ofstream(dir / "BIG.RAW").close();
+    ASSERT_EQ(::truncate((dir / "BIG.RAW").c_str(), 64LL << 30), 0);
+    const std::string output = (dir / "OUT.PAK").string();
+    const std::string input = (dir / "BIG.RAW").string();
+    const char* argv[] = {DOSINST_PACK_BINARY, "-o", output.c_str(), input.c_str(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t every, none;
+    sigfillset(&every);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &every);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, &attr, const_cast<char* const*>(argv), environ), 0);
+    posix_spawnattr_destroy(&attr);
+    // The temporary file is there once the pack writes.
+    bool writing = false;
+    for (int i = 0; i < 5000 && !writing; ++i) {
+      for (const auto& entry : fs::directory_iterator(dir))
+        writing = writing || entry.path().filename().string().rfind("OUT.PAK.", 0) == 0;
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, writing ? sig : SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(writing);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"BIG.RAW"});
+    fs::remove_all(dir);
   }
 }
 

@@ -1,6 +1,8 @@
 // dosinst-pack: packs files into the run-length records that SCOPY unpacks,
 // and checks packed files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "tools/pack/pack_file.h"
 #include "tools/pack/packed_check.h"
+#include "tools/pack/temp_output.h"
 #include "version.h"
 
 namespace {
@@ -33,7 +36,8 @@ const char* const USAGE_TEXT =
     "  -V, --version      the version\n"
     "\n"
     "Exit status: 0 done, 1 a checked file is cut short, 2 a file could not be\n"
-    "read or written, 64 a bad command line.\n";
+    "read or written, 64 a bad command line or an output that is a link or not\n"
+    "a regular file.\n";
 
 struct Options {
   std::string output;
@@ -108,15 +112,19 @@ bool parse(int argc, char** argv, Options& options, std::string& error) {
 }
 
 int check_file(const std::string& name) {
-  std::FILE* in = std::fopen(name.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "dosinst-pack: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
-    return EXIT_FILE;
-  }
+  // Not blocking: a FIFO opens at once instead of waiting for a writer, and
+  // is then refused, as a device is.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st {};
-  if (fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(in);
-    std::fprintf(stderr, "dosinst-pack: cannot read %s: %s\n", name.c_str(), std::strerror(EISDIR));
+  const char* why = nullptr;
+  if (fd < 0 || ::fstat(fd, &st) != 0) why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+  std::FILE* in = why == nullptr ? ::fdopen(fd, "rb") : nullptr;
+  if (in == nullptr) {
+    if (why == nullptr) why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "dosinst-pack: cannot read %s: %s\n", name.c_str(), why);
     return EXIT_FILE;
   }
   const PackedCheck result = check_packed(in);
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
     std::printf("dosinst-pack %s\n%s", DOSINST_VERSION, dosinst::COPYRIGHT_TEXT);
     return 0;
   }
+  remove_temp_on_signals();
   int status = 0;
   for (const std::string& name : options.operands) {
     int one = 0;
@@ -165,14 +174,16 @@ int main(int argc, char** argv) {
       one = check_file(name);
     } else {
       const std::string output = options.has_output ? options.output : packed_name(name);
-      if (!pack_file(name, output, error)) {
+      const PackOutcome packed = pack_file(name, output, error);
+      if (packed != PackOutcome::packed) {
         std::fprintf(stderr, "dosinst-pack: %s\n", error.c_str());
-        one = EXIT_FILE;
+        one = packed == PackOutcome::refused ? EXIT_USAGE : EXIT_FILE;
       } else if (!options.has_output) {
         std::printf("%s\n", output.c_str());
       }
     }
-    // A file that cannot be read or written outweighs one cut short.
+    // An output refused outweighs a file that cannot be read or written,
+    // which outweighs one cut short.
     if (one > status) status = one;
   }
   if (std::fflush(stdout) != 0) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/pack/packbits_encoder.h"
+#include "tools/pack/temp_output.h"
 
 namespace dosinst {
 
@@ -63,6 +64,17 @@ bool pack_stream(int in, int out, bool& reading) {
   return write_all(out, packed.data(), packed.size());
 }
 
+// Why an existing `output` may not be replaced, or empty when it may (or
+// does not exist). A link would be replaced by the packed file, not its
+// target; a device, a FIFO or a directory is no file to replace.
+std::string output_refusal(const std::string& output) {
+  struct stat st {};
+  if (::lstat(output.c_str(), &st) != 0) return "";
+  if (S_ISLNK(st.st_mode)) return output + " is a symbolic link; nothing is written";
+  if (!S_ISREG(st.st_mode)) return output + " is not a regular file; nothing is written";
+  return "";
+}
+
 }  // namespace
 
 std::string packed_name(const std::string& input) {
@@ -80,36 +92,39 @@ std::string packed_name(const std::string& input) {
   return input.substr(0, stem_end) + (small && !capital ? ".pak" : ".PAK");
 }
 
-bool pack_file(const std::string& input, const std::string& output, std::string& error) {
+PackOutcome pack_file(const std::string& input, const std::string& output, std::string& error) {
   FileDescriptor in;
-  in.fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO opens at once instead of waiting for a writer, and
+  // is then refused.
+  in.fd = ::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat in_stat {};
   if (in.fd < 0 || ::fstat(in.fd, &in_stat) != 0) {
     error = fault("cannot read", input, errno);
-    return false;
+    return PackOutcome::failed;
   }
   if (S_ISDIR(in_stat.st_mode)) {
     error = fault("cannot read", input, EISDIR);
-    return false;
+    return PackOutcome::failed;
   }
+  if (!S_ISREG(in_stat.st_mode)) {
+    error = "cannot read " + input + ": not a regular file";
+    return PackOutcome::failed;
+  }
+  error = output_refusal(output);
+  if (!error.empty()) return PackOutcome::refused;
   struct stat out_stat {};
-  if (::stat(output.c_str(), &out_stat) == 0) {
-    if (out_stat.st_dev == in_stat.st_dev && out_stat.st_ino == in_stat.st_ino) {
-      error = output + " is the input itself; nothing is written";
-      return false;
-    }
-    if (S_ISDIR(out_stat.st_mode)) {
-      error = fault("cannot write", output, EISDIR);
-      return false;
-    }
+  if (::stat(output.c_str(), &out_stat) == 0 && out_stat.st_dev == in_stat.st_dev &&
+      out_stat.st_ino == in_stat.st_ino) {
+    error = output + " is the input itself; nothing is written";
+    return PackOutcome::failed;
   }
 
   std::string temp = output + ".XXXXXX";
   FileDescriptor out;
-  out.fd = ::mkstemp(temp.data());
+  out.fd = make_temp(temp);
   if (out.fd < 0) {
     error = fault("cannot write", output, errno);
-    return false;
+    return PackOutcome::failed;
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -121,15 +136,21 @@ bool pack_file(const std::string& input, const std::string& output, std::string&
     out.fd = -1;
     error_number = errno;
   }
-  if (done && ::rename(temp.c_str(), output.c_str()) != 0) {
+  // What took the output's place while the input was packed is left alone too.
+  if (done && !(error = output_refusal(output)).empty()) {
+    remove_temp(temp);
+    return PackOutcome::refused;
+  }
+  if (done && !rename_temp(temp, output)) {
     done = false;
     error_number = errno;
   }
   if (!done) {
-    ::unlink(temp.c_str());
+    remove_temp(temp);
     error = reading ? fault("cannot read", input, error_number) : fault("cannot write", output, error_number);
+    return PackOutcome::failed;
   }
-  return done;
+  return PackOutcome::packed;
 }
 
 }  // namespace dosinst

@@ -10,10 +10,15 @@ namespace dosinst {
 // no capitals.
 std::string packed_name(const std::string& input);
 
-// Packs `input` into `output`, which is written whole or not at all (a new
-// file beside it takes its place at the end). False, with `error` naming the
-// fault in one line, when a file cannot be read or written, or when `output`
-// is `input` itself.
-bool pack_file(const std::string& input, const std::string& output, std::string& error);
+enum class PackOutcome {
+  packed,
+  refused,  // `output` is a link or not a regular file: it is left as it is
+  failed,   // a file cannot be read or written, or `output` is `input` itself
+};
+
+// Packs `input`, a regular file, into `output`, which is written whole or not
+// at all (a new file beside it takes its place at the end). Unless packed,
+// `error` names the fault in one line.
+PackOutcome pack_file(const std::string& input, const std::string& output, std::string& error);
 
 }  // namespace dosinst
