@@ -14,6 +14,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
+#include "platform/host/log_placement.h"
 #include "platform/host/logging_dos.h"
 #include "platform/host/progress_dos.h"
 #include "platform/host/run_log.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
   console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
   if (!options.log_file.empty()) {
-    if (!log.create(options.log_file, error)) {
+    if (!log_outside_drives(options.log_file, machine_setup, error) ||
+        !log.create(options.log_file, error)) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());
       return EXIT_USAGE;
     }

@@ -5,8 +5,10 @@
 // reads every directory and so never meets an unlistable one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -311,6 +313,42 @@ TEST(Containment, FifosAndDevicesAreRefusedAtOnce) {
     EXPECT_NE(run.out.find(k.error), std::string::npos) << run.out;
     EXPECT_TRUE(k.device ? fs::is_character_file(special) : fs::is_fifo(special));
   }
+}
+
+// A log in drive C: by way of a bind mount of C:'s folder is as much inside
+// the drive as by its own path: the folder is the same object.
+TEST(Containment, LogInABindMountOfADriveIsRefused) {
+  Tree tree;
+  const fs::path c = tree.root() / "c";
+  const fs::path bound = tree.root() / "bound";
+  const fs::path disk = tree.root() / "disk";
+  fs::create_directories(c);
+  fs::create_directories(bound);
+  fs::create_directories(disk);
+  write_text(disk / "install.txt", "DIR 0 APP\n");
+  const fs::path out = tree.root() / "out";
+  const std::string log = (bound / "run.log").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The mount lives in a namespace of this child alone and goes with it.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(c.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 2);
+    const std::string drive = "C:=" + c.string();
+    const std::string disk_arg = "D1=" + disk.string();
+    ::execl(DOSINST_BINARY, DOSINST_BINARY, "-d", drive.c_str(), "-k", disk_arg.c_str(), "--log", log.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(122);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a bind mount";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 64) << status;
+  EXPECT_EQ(read_text(out),
+            "dosinst: log '" + log + "' is inside drive C:, where the installation could change it\n");
+  EXPECT_TRUE(fs::is_empty(c));
 }
 
 }  // namespace

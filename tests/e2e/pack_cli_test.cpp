@@ -128,7 +128,12 @@ TEST(PackCli, Runs) {
        64,
        {}},
       {"an input that is a FIFO", "PIPE", "", "dosinst-pack: cannot read PIPE: not a regular file\n", 2, {}},
-      {"--check of a FIFO", "--check PIPE", "", "dosinst-pack: cannot read PIPE: not a regular file\n", 2, {}},
+      {"--check of a FIFO",
+       "--check PIPE",
+       "",
+       "dosinst-pack: cannot read PIPE: not a regular file\n",
+       2,
+       {}},
       {"--check of /dev/zero",
        "--check /dev/zero WHOLE.PAK",
        "WHOLE.PAK: 2 records, 4 bytes unpacked\n",
@@ -196,9 +201,9 @@ TEST(PackCli, Runs) {
     for (const auto& [name, content] : row.after) want[name] = content;
 
     // A FIFO or a device read without end must not hang the test.
-    const std::string command = "cd '" + dir.string() + "' && timeout 20 '" DOSINST_PACK_BINARY "' " + row.args +
-                                " > ../" + dir.filename().string() + ".out 2> ../" + dir.filename().string() +
-                                ".err";
+    const std::string command = "cd '" + dir.string() + "' && timeout 20 '" DOSINST_PACK_BINARY "' " +
+                                row.args + " > ../" + dir.filename().string() + ".out 2> ../" +
+                                dir.filename().string() + ".err";
     const int status = std::system(command.c_str());
     const fs::path out = dir.string() + ".out";
     const fs::path err = dir.string() + ".err";

@@ -1,10 +1,9 @@
 #include "platform/console/answers.h"
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/dos_path.h"
+#include "platform/host/host_files.h"
 
 namespace dosinst {
 
@@ -53,18 +52,29 @@ Answer* Answers::find(const char* key) {
 bool parse_answers(const std::string& file, const std::string& text, Answers& out, std::string& error) {
   out.file = file;
   out.entries.clear();
-  std::istringstream lines(text);
+  // A byte order mark is no part of the first key.
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream lines(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string raw;
   long number = 0;
   while (std::getline(lines, raw)) {
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::string line = trimmed(raw);
-    if (line.empty() || line[0] == '#') continue;
     auto fail = [&](const std::string& fault) {
       error = file + ":" + std::to_string(number) + ": " + fault;
       return false;
     };
+    const auto nul = raw.find('\0');
+    if (nul != std::string::npos) {
+      const std::string before = trimmed(raw.substr(0, nul));
+      if (!before.empty() && before[0] == '#') continue;
+      // A NUL ends the answer, as it ends every text the installer keeps;
+      // a key that holds one names no question.
+      if (before.find('=') == std::string::npos) return fail("the key holds a NUL byte");
+      raw.erase(nul);
+    }
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == '#') continue;
     const auto eq = line.find('=');
     if (eq == std::string::npos) return fail("expected KEY=VALUE");
     Answer answer;
@@ -87,20 +97,16 @@ bool parse_answers(const std::string& file, const std::string& text, Answers& ou
 }
 
 bool load_answers(const std::string& path, Answers& out, std::string& error) {
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    error = "cannot read answers file '" + path + "'";
-    return false;
+  std::string text;
+  switch (read_regular_file(path, ANSWERS_MAX, text)) {
+    case WholeRead::done: return parse_answers(path, text, out, error);
+    case WholeRead::directory:
+    case WholeRead::not_regular: error = "answers file '" + path + "' is not a regular file"; break;
+    case WholeRead::too_large: error = "answers file '" + path + "' is larger than 1 MiB"; break;
+    case WholeRead::cannot_open:
+    case WholeRead::failed: error = "cannot read answers file '" + path + "'"; break;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read answers file '" + path + "'";
-    return false;
-  }
-  return parse_answers(path, text.str(), out, error);
+  return false;
 }
 
 }  // namespace dosinst

@@ -2,6 +2,7 @@
 // KEY=VALUE lines, for runs that nobody watches.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ struct Answers {
 // FILE:LINE and the fault, for a malformed line.
 bool parse_answers(const std::string& file, const std::string& text, Answers& out, std::string& error);
 
-// Reads and parses the file `path`; false with `error` set when it cannot be
-// read or a line is malformed.
+// The largest answers file read.
+constexpr std::size_t ANSWERS_MAX = 1 << 20;
+
+// Reads and parses the file `path`, a regular file of at most ANSWERS_MAX
+// bytes; false with `error` set when it cannot be read, is not one, or a
+// line is malformed.
 bool load_answers(const std::string& path, Answers& out, std::string& error);
 
 }  // namespace dosinst

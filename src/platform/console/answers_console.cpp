@@ -52,6 +52,7 @@ const Answer* AnswersConsole::answer_for_expected() {
     // keyboard: the same answer would only be refused again.
     if (expected_.again) return nullptr;
     answer = answers_.find(dos_upper(expected_.subject).c_str());
+    path_given_ = answer;
   } else {
     answer = answers_.find(key_of(expected_));
   }
@@ -59,7 +60,25 @@ const Answer* AnswersConsole::answer_for_expected() {
   return answer;
 }
 
+const Answer* AnswersConsole::refused_answer() {
+  if (keyboard_ || !expecting_ || expected_.kind != QuestionKind::path || !expected_.again) return nullptr;
+  if (path_given_ == nullptr || path_given_->key != dos_upper(expected_.subject)) return nullptr;
+  expecting_ = false;
+  return path_given_;
+}
+
 bool AnswersConsole::read_line(std::string& line) {
+  if (const Answer* refused = refused_answer()) {
+    // No keyboard can answer instead: the file's answer is given again and
+    // the input ends, so that the installation stops on it instead of
+    // taking the default.
+    host_.flush();
+    std::fprintf(stderr, "dosinst: %s:%ld: the answer to '%s' was refused\n", answers_.file.c_str(),
+                 refused->line, refused->key.c_str());
+    line = refused->value;
+    host_.write(line.data(), line.size());
+    return false;
+  }
   if (const Answer* answer = answer_for_expected()) {
     line = answer->value;
     // Shown as if it had been typed.

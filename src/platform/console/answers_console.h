@@ -35,12 +35,17 @@ class AnswersConsole : public Console {
  private:
   // The file's answer to the question expected, marked used; null when it has none.
   const Answer* answer_for_expected();
+  // The file's answer to the path question now asked again, when it was
+  // refused and no keyboard can answer instead; null otherwise.
+  const Answer* refused_answer();
   Console& host_;
   Answers& answers_;
   std::function<bool(const std::string&)> disk_finder_;
   bool keyboard_;
   bool expecting_ = false;
   Question expected_;
+  // The file's answer to the last path question, null when it had none.
+  const Answer* path_given_ = nullptr;
   // The label of the disk put in at the last question: asked for again at
   // once, it was not the disk wanted after all.
   std::string inserted_;

@@ -80,7 +80,11 @@ bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& by
   return true;
 }
 
-bool copy_host_file(const std::string& from, const std::string& to) {
+namespace {
+
+// Copies `from` to `to` with the permission bits `mode`, or from's own when
+// `mode` is negative; from's bits in `from_mode`.
+bool copy_file(const std::string& from, const std::string& to, int mode, unsigned& from_mode) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) return false;
   struct stat st;
@@ -101,11 +105,58 @@ bool copy_host_file(const std::string& from, const std::string& to) {
       ok = false;
       break;
     }
-  ok = ok && n == 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+  from_mode = st.st_mode & 07777;
+  const mode_t bits = mode < 0 ? static_cast<mode_t>(from_mode) : static_cast<mode_t>(mode);
+  ok = ok && n == 0 && ::fchmod(out, bits) == 0;
   ok = ::close(out) == 0 && ok;
   ::close(in);
   if (!ok) ::unlink(to.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool copy_host_file(const std::string& from, const std::string& to) {
+  unsigned mode = 0;
+  return copy_file(from, to, -1, mode);
+}
+
+bool copy_host_file_private(const std::string& from, const std::string& to, unsigned& mode) {
+  return copy_file(from, to, 0600, mode);
+}
+
+WholeRead read_regular_file(const std::string& path, std::size_t cap, std::string& text) {
+  text.clear();
+  // Not blocking: a FIFO opens at once instead of waiting for a writer, and
+  // is then refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == EISDIR ? WholeRead::directory : WholeRead::cannot_open;
+  struct stat st;
+  WholeRead result = WholeRead::done;
+  if (::fstat(fd, &st) != 0) {
+    result = WholeRead::failed;
+  } else if (S_ISDIR(st.st_mode)) {
+    result = WholeRead::directory;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = WholeRead::not_regular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > cap) {
+    result = WholeRead::too_large;
+  } else {
+    // The size read is what counts: the file may grow while it is read.
+    std::vector<char> buffer(CHUNK);
+    long n;
+    while ((n = read_some(fd, buffer.data(), buffer.size())) > 0) {
+      if (static_cast<std::size_t>(n) > cap - text.size()) {
+        result = WholeRead::too_large;
+        break;
+      }
+      text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (n < 0) result = WholeRead::failed;
+  }
+  ::close(fd);
+  if (result != WholeRead::done) text.clear();
+  return result;
 }
 
 }  // namespace dosinst

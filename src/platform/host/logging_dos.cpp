@@ -12,9 +12,9 @@ std::string LoggingDos::host_path(const char* dos_path) {
   return host;
 }
 
-bool LoggingDos::keep(const std::string& host, std::string& kept) {
+bool LoggingDos::keep(const std::string& host, std::string& kept, unsigned& mode) {
   kept = std::to_string(++kept_count_);
-  return copy_host_file(host, log_.kept_dir() + "/" + kept);
+  return copy_host_file_private(host, log_.kept_dir() + "/" + kept, mode);
 }
 
 bool LoggingDos::make_dir(const char* path) {
@@ -35,14 +35,15 @@ int LoggingDos::open_file(const char* path, OpenMode mode) {
   const std::string before = host_path(path);
   w.existed = !before.empty() && host_file_exists(before);
   std::string kept;
+  unsigned kept_mode = 0;
   // A file that cannot be kept is not touched: the open fails.
-  if (w.existed && !keep(before, kept)) return -1;
+  if (w.existed && !keep(before, kept, kept_mode)) return -1;
   // The line comes first: a change that the log cannot name is not made.
   w.host = before;
   JsonObject event;
   event.text("event", "file_opened").text("dos", w.dos).text("host", w.host);
   event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
-  if (w.existed) event.text("kept", kept);
+  if (w.existed) event.text("kept", kept).number("kept_mode", kept_mode);
   if (!log_.write(event)) return -1;
   const int handle = machine_.open_file(path, mode);
   if (handle < 0) return handle;
@@ -71,12 +72,13 @@ bool LoggingDos::delete_file(const char* path) {
   if (log_.failed()) return false;
   const std::string host = host_path(path);
   std::string kept;
+  unsigned kept_mode = 0;
   const bool existed = !host.empty() && host_file_exists(host);
-  if (existed && !keep(host, kept)) return false;
+  if (existed && !keep(host, kept, kept_mode)) return false;
   // The line comes first: a file whose deletion the log cannot name stays.
   JsonObject event;
   event.text("event", "file_deleted").text("dos", path).text("host", host);
-  if (existed) event.text("kept", kept);
+  if (existed) event.text("kept", kept).number("kept_mode", kept_mode);
   if (!log_.write(event)) return false;
   return machine_.delete_file(path);
 }

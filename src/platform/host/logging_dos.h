@@ -35,9 +35,10 @@ class LoggingDos : public ForwardingDos {
     bool append = false;
   };
   std::string host_path(const char* dos_path);
-  // Copies the host file `host` into the folder of kept files; its name
-  // there in `kept`. False when it could not be kept whole.
-  bool keep(const std::string& host, std::string& kept);
+  // Copies the host file `host` into the folder of kept files, readable by
+  // its owner alone; its name there in `kept`, its own permission bits in
+  // `mode`. False when it could not be kept whole.
+  bool keep(const std::string& host, std::string& kept, unsigned& mode);
   void program_event(const char* path, const char* const* argv, const char* mode, int status);
   HostDos& machine_;
   RunLog& log_;

@@ -24,7 +24,8 @@ bool RunLog::create(const std::string& path, std::string& error) {
     error = "cannot create log '" + path + "'";
     return false;
   }
-  if (::mkdir(kept_dir_.c_str(), 0755) != 0) {
+  // The kept files are the drives' files: only the log's owner reads them.
+  if (::mkdir(kept_dir_.c_str(), 0700) != 0) {
     error = "cannot create folder '" + kept_dir_ + "'";
     ::close(fd_);
     fd_ = -1;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,9 @@ namespace {
 
 using Members = std::map<std::string, JsonValue>;
 
+// The largest log read.
+constexpr std::size_t LOG_MAX = std::size_t{1} << 30;
+
 std::string text_of(const Members& m, const char* key) {
   const auto it = m.find(key);
   return it != m.end() && it->second.kind == JsonValue::Kind::text ? it->second.text : std::string();
@@ -30,6 +33,7 @@ struct FileHistory {
   std::string host;
   bool existed = false;      // before the installation first touched it
   std::string kept;          // its copy from before, when it existed
+  long kept_mode = -1;       // its permission bits then; -1: those of the copy
   bool final_known = false;  // the last event says what the file holds
   bool final_present = false;
   std::string final_sha;
@@ -69,7 +73,8 @@ bool restore_file(const FileHistory& file, const std::string& kept_dir) {
     std::printf("removed %s\n", file.host.c_str());
     return true;
   }
-  if (!copy_host_file(kept, file.host)) {
+  if (!copy_host_file(kept, file.host) ||
+      (file.kept_mode >= 0 && ::chmod(file.host.c_str(), static_cast<mode_t>(file.kept_mode & 07777)) != 0)) {
     std::printf("kept %s: cannot restore it from %s\n", file.host.c_str(), kept.c_str());
     return false;
   }
@@ -80,11 +85,21 @@ bool restore_file(const FileHistory& file, const std::string& kept_dir) {
 }  // namespace
 
 int undo_installation(const std::string& log_file) {
-  std::ifstream in(log_file, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "dosinst: cannot read log '%s'\n", log_file.c_str());
+  std::string text;
+  const char* refusal = nullptr;
+  switch (read_regular_file(log_file, LOG_MAX, text)) {
+    case WholeRead::done: break;
+    case WholeRead::directory: refusal = "is a directory, not a log file"; break;
+    case WholeRead::not_regular: refusal = "is not a regular file"; break;
+    case WholeRead::too_large: refusal = "is larger than 1 GiB"; break;
+    case WholeRead::cannot_open:
+    case WholeRead::failed: refusal = "cannot be read"; break;
+  }
+  if (refusal != nullptr) {
+    std::fprintf(stderr, "dosinst: log '%s' %s\n", log_file.c_str(), refusal);
     return 64;
   }
+  std::istringstream in(text);
   const std::string kept_dir = log_file + ".d";
   std::vector<FileHistory> files;  // in the order first touched
   std::map<std::string, std::size_t> file_index;
@@ -117,6 +132,9 @@ int undo_installation(const std::string& log_file) {
         h.host = host;
         h.kept = text_of(m, "kept");
         h.existed = !h.kept.empty();
+        const auto mode = m.find("kept_mode");
+        if (mode != m.end() && mode->second.kind == JsonValue::Kind::number)
+          h.kept_mode = mode->second.number;
         files.push_back(h);
       }
       FileHistory& h = files[it->second];
