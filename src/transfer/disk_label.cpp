@@ -35,7 +35,7 @@ Outcome check_disk_label(Dos& dos, std::string& wanted) {
     const std::string found = found_label(dos);
     wanted = dos_upper(wanted);
     if (found == wanted) return Outcome::go_on;
-    if (asked) say(dos, "\n    Error. You have inserted floppy disk '%s'.\n", found.c_str());
+    if (asked) say(dos, "\n    Error. You have inserted floppy disk '%s'.\n", shown(found).c_str());
     asked = true;
   }
 }

@@ -1,6 +1,7 @@
 // The disk label check against staged disks.
 #include <gtest/gtest.h>
 
+#include "platform/streams/output.h"
 #include "support/memory_dos.h"
 #include "transfer/disk_label.h"
 
@@ -52,6 +53,25 @@ TEST(DiskLabel, NoLabelShowsEmptyQuotesAndAsksAgain) {
   const std::string prompt = "\nInsert floppy disk \"X\" and press Enter (Esc - exit)\n";
   const std::string error = "\n    Error. You have inserted floppy disk ''.\n";
   EXPECT_EQ(dos.output, prompt + error + prompt + error + prompt);
+}
+
+// What a disk's label or name may show on the terminal: no control
+// character, in any of its forms, and every other character as it is.
+TEST(DiskLabel, ControlCharactersAreShownAsQuestionMarks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"DISK 1", "DISK 1"},
+      {"A\x1b[2JB", "A?[2JB"},
+      {std::string("A\0\x07\x7f", 4), "A???"},
+      {"\xc2\x9b"
+       "1m",
+       "?1m"},  // CSI as a UTF-8 C1 control
+      {"\x9b"
+       "1m",
+       "?1m"},                                             // CSI as one byte of an 8-bit terminal
+      {"\xc3\xa9T\xe2\x80\x9b", "\xc3\xa9T\xe2\x80\x9b"},  // UTF-8 kept, C1-like continuation bytes too
+      {"\x80\xe9", "?\xe9"},                               // code-page bytes above the C1 range stay
+  };
+  for (const auto& [label, want] : cases) EXPECT_EQ(shown(label), want) << label;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/programs/host_process.h"
 #include "platform/programs/program_files.h"
 #include "platform/programs/program_router.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 
@@ -62,7 +63,8 @@ bool HostDos::lend_disk(std::string& dir) {
   std::string error;
   std::unique_ptr<LocalDrive> folder;
   if (!slot.drive->copy_out(dir, error) || (folder = LocalDrive::open(dir, error)) == nullptr) {
-    std::fprintf(stderr, "dosinst: the image's files cannot be copied for the program: %s\n", error.c_str());
+    std::fprintf(stderr, "dosinst: the image's files cannot be copied for the program: %s\n",
+                 shown(error).c_str());
     remove_extracted(dir);
     dir.clear();
     return false;

@@ -96,9 +96,27 @@ bool on_disk(CheckState& s, const std::string& path) {
   return true;
 }
 
+// Whether the file `path` on the disk in the drive reads to its end, as a
+// copy reads it: a damaged image (a cluster chain that loops, leaves the
+// volume or ends before the size) fails there. A path on another drive is
+// not read.
+bool reads_to_end(CheckState& s, const std::string& path) {
+  if (has_drive_prefix(path) && drive_number(path[0]) != s.dos.current_drive()) return true;
+  const int handle = s.dos.open_file(path.c_str(), OpenMode::read);
+  if (handle < 0) return false;
+  char buffer[16384];
+  long n;
+  while ((n = s.dos.read_file(handle, buffer, sizeof buffer)) > 0) {
+  }
+  s.dos.close_file(handle);
+  return n == 0;
+}
+
 void need_file(CheckState& s, const char* command, const std::string& label, const std::string& path) {
   if (!on_disk(s, path))
     error(s, std::string(command) + ": file " + quoted(path) + " is not on disk " + quoted(label));
+  else if (!reads_to_end(s, path))
+    error(s, std::string(command) + ": file " + quoted(path) + " cannot be read to its end");
 }
 
 // The fields of a line are refused: the parameters message of a run.

@@ -13,6 +13,12 @@ for entry in eight:INSTALL1 eleven:INSTALLDISK blank:"DISK 1" none: right:DISK1;
   put_text "$name.img" INSTALL.TXT "CONTINUE NOPE x.txt
 "
 done
+# A label holding an escape sequence (clear the screen) in its root entry.
+make_image escape.img 360 ABCDEFGH
+[ "$(od -An -c -j2560 -N8 escape.img | tr -d ' ')" = ABCDEFGH ] || exit 1
+printf '\033[2J' | dd of=escape.img bs=1 seek=2561 conv=notrunc 2>/dev/null || exit 1
+put_text escape.img INSTALL.TXT "CONTINUE NOPE x.txt
+"
 put_text right.img INSTALL.TXT "CONTINUE DISK1 next.txt
 "
 put_text right.img NEXT.TXT "hello
