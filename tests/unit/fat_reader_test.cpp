@@ -189,7 +189,7 @@ TEST(FatReader, DamagedChainsFailTheRead) {
       {"loop inside the size", {2, 3}, 2, 5 * 512, ChainEnd::loop},
       {"loop beyond the size", {2, 3, 4}, 3, 512, ChainEnd::loop},
       {"cluster beyond the volume", {2, 3}, 63, 3 * 512, ChainEnd::out_of_range},
-      {"free cluster in the chain", {2, 3}, 9, 3 * 512, ChainEnd::out_of_range},
+      {"free cluster in the chain", {2, 3}, 9, 3 * 512, ChainEnd::free_cluster},
       {"chain shorter than the size", {2, 3}, 0, 2 * 512 + 1, ChainEnd::out_of_range},
   };
   for (const Case& c : cases) {
@@ -333,6 +333,13 @@ TEST(FatReader, LoopingDirectoryEndsAfterEachClusterOnce) {
   v.entry(v.cluster_offset(4), "B          ", 0x20, 0, 0);
   for (int i = 1; i < 16; ++i) v.entry(v.cluster_offset(4) + 32 * i, "\xe5          ", 0x20, 0, 0);
   v.root_entry("FAR        ", 0x10, 999);
+  // A chain that reaches a free cluster ends before it: the free cluster's
+  // old entries are not read, as a file's chain there is not.
+  v.root_entry("FREE       ", 0x10, 5);
+  v.set_fat(5, 6);
+  v.entry(v.cluster_offset(5), "C          ", 0x20, 0, 0);
+  for (int i = 1; i < 16; ++i) v.entry(v.cluster_offset(5) + 32 * i, "\xe5          ", 0x20, 0, 0);
+  v.entry(v.cluster_offset(6), "D          ", 0x20, 0, 0);
   MemoryImage image(nullptr, 0);
   std::string error;
   auto volume = open(v.bytes, image, error);
@@ -346,6 +353,10 @@ TEST(FatReader, LoopingDirectoryEndsAfterEachClusterOnce) {
   EXPECT_FALSE(volume->find({"SUB", "C"}, e));
   ASSERT_TRUE(volume->find({"FAR"}, e));
   EXPECT_TRUE(volume->list(e).empty());
+  ASSERT_TRUE(volume->find({"FREE"}, e));
+  names.clear();
+  for (const FatEntry& entry : volume->list(e)) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"C"})) << "cluster 6 is free: D is not read";
 }
 
 // Boot sectors that describe no volume that fits the image.
@@ -364,7 +375,9 @@ TEST(FatReader, RefusesWhatIsNoFat12OrFat16Volume) {
       {"no reserved sector", 14, 0, "no reserved sectors"},
       {"no FAT", 16, 0, "no FAT"},
       {"media byte", 21, 0x12, "media byte"},
-      {"FAT32 by its FAT size", 22, 0, "FAT32"},
+      {"no FAT size", 22, 0, "a FAT of 0 sectors"},
+      {"FAT12 without root entries", 17, 0,
+       "so it is FAT12, but its boot sector gives no root directory entries"},
       {"more sectors than the image", 20, 1, "the volume needs 163840 bytes but the image has 32768"},
       {"truncated image", RESIZE, 20000, "the volume needs 32768 bytes but the image has 20000"},
       {"too small for a boot sector", RESIZE, 100, "too small for a boot sector"},

@@ -46,4 +46,18 @@ bool BlockCache::read(std::uint64_t offset, void* buffer, std::size_t count) {
   return true;
 }
 
+void BlockCache::update(std::uint64_t offset, const void* data, std::size_t count) {
+  const auto* in = static_cast<const std::uint8_t*>(data);
+  for (int i = 0; i < static_cast<int>(SLOTS); ++i) {
+    if (blocks_[i] == NO_BLOCK) continue;
+    const std::uint64_t start = blocks_[i] * block_size_;
+    const std::uint64_t end = start + block_size_;
+    if (offset >= end || offset + count <= start) continue;
+    const std::uint64_t from = offset > start ? offset : start;
+    const std::uint64_t to = offset + count < end ? offset + count : end;
+    std::memcpy(&data_[i * block_size_ + (from - start)], in + (from - offset),
+                static_cast<std::size_t>(to - from));
+  }
+}
+
 }  // namespace dosinst

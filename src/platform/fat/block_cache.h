@@ -22,6 +22,10 @@ class BlockCache {
   // a block cannot be read whole.
   bool read(std::uint64_t offset, void* buffer, std::size_t count);
 
+  // `count` bytes at `offset` were written to the source: the blocks kept
+  // that hold them take the new bytes.
+  void update(std::uint64_t offset, const void* data, std::size_t count);
+
  private:
   // The slot that holds block `block`, read in when missing; -1 on failure.
   int slot_for(std::uint64_t block);

@@ -24,6 +24,12 @@ struct Parameters {
   std::uint32_t total_sectors;
   std::uint32_t media;
   std::uint32_t sectors_per_fat;
+  std::uint32_t sectors_per_fat32 = 0;
+  std::uint32_t ext_flags = 0;
+  std::uint32_t fs_version = 0;
+  std::uint32_t root_cluster = 0;
+  std::uint32_t fsinfo_sector = 0;
+  std::uint32_t boot_signature = 0;  // of the extended boot record, at 38 (FAT12/16) or 66 (FAT32)
 };
 
 // Disks of DOS 1, whose boot sector has no parameter block.
@@ -66,8 +72,9 @@ bool layout(const Parameters& p, std::uint64_t image_bytes, FatGeometry& out, st
     error = "the boot sector gives an unknown media byte";
     return false;
   }
-  if (p.sectors_per_fat == 0 || p.root_entries == 0) {
-    error = "the volume is FAT32, which is not read (FAT12 and FAT16 are)";
+  const std::uint32_t sectors_per_fat = p.sectors_per_fat != 0 ? p.sectors_per_fat : p.sectors_per_fat32;
+  if (sectors_per_fat == 0) {
+    error = "the boot sector gives a FAT of 0 sectors";
     return false;
   }
   if (p.total_sectors == 0) {
@@ -76,7 +83,7 @@ bool layout(const Parameters& p, std::uint64_t image_bytes, FatGeometry& out, st
   }
   const std::uint64_t root_sectors = (std::uint64_t{p.root_entries} * 32 + bps - 1) / bps;
   const std::uint64_t meta_sectors =
-      p.reserved_sectors + std::uint64_t{p.fat_count} * p.sectors_per_fat + root_sectors;
+      p.reserved_sectors + std::uint64_t{p.fat_count} * sectors_per_fat + root_sectors;
   if (meta_sectors >= p.total_sectors) {
     error = "the boot sector gives a volume of " + number(p.total_sectors) +
             " sectors, too small for its FAT and root directory";
@@ -92,28 +99,66 @@ bool layout(const Parameters& p, std::uint64_t image_bytes, FatGeometry& out, st
     error = "the volume has no data clusters";
     return false;
   }
-  if (clusters > FAT16_MAX_CLUSTERS) {
-    error = "the volume has " + number(clusters) + " clusters: it is FAT32, which is not read";
+  // The cluster count alone tells the width; the rest must then fit it.
+  const FatWidth width = clusters <= FAT12_MAX_CLUSTERS   ? FatWidth::fat12
+                         : clusters <= FAT16_MAX_CLUSTERS ? FatWidth::fat16
+                                                          : FatWidth::fat32;
+  const char* name = width == FatWidth::fat12 ? "FAT12" : width == FatWidth::fat16 ? "FAT16" : "FAT32";
+  const std::string what = "the volume has " + number(clusters) + " clusters, so it is " + name + ", but ";
+  if (width != FatWidth::fat32 && p.root_entries == 0) {
+    error = what + "its boot sector gives no root directory entries";
     return false;
   }
-  const FatWidth width = clusters <= FAT12_MAX_CLUSTERS ? FatWidth::fat12 : FatWidth::fat16;
-  const std::uint64_t fat_bytes = std::uint64_t{p.sectors_per_fat} * bps;
-  const std::uint64_t entries = width == FatWidth::fat12 ? fat_bytes * 2 / 3 : fat_bytes / 2;
+  if (width == FatWidth::fat32) {
+    if (p.root_entries != 0 || p.sectors_per_fat != 0) {
+      error = what + "its boot sector gives a fixed root directory or a 16-bit FAT size";
+      return false;
+    }
+    if (clusters > FAT32_MAX_CLUSTERS) {
+      error = "the volume has " + number(clusters) + " clusters, more than FAT32 can number";
+      return false;
+    }
+    if (p.fs_version != 0) {
+      error = what + "its boot sector gives the unknown FAT32 version " + number(p.fs_version);
+      return false;
+    }
+    if (p.root_cluster < 2 || p.root_cluster > clusters + 1) {
+      error =
+          what + "its root directory begins at cluster " + number(p.root_cluster) + ", outside the volume";
+      return false;
+    }
+  }
+  const std::uint64_t fat_bytes = std::uint64_t{sectors_per_fat} * bps;
+  const std::uint64_t entries = width == FatWidth::fat12   ? fat_bytes * 2 / 3
+                                : width == FatWidth::fat16 ? fat_bytes / 2
+                                                           : fat_bytes / 4;
   if (entries < clusters + 2) {
     error = "the FAT of " + number(fat_bytes) + " bytes cannot hold " + number(clusters) + " clusters";
     return false;
   }
+  out = FatGeometry{};
   out.width = width;
   out.bytes_per_sector = bps;
   out.sectors_per_cluster = p.sectors_per_cluster;
   out.bytes_per_cluster = bps * p.sectors_per_cluster;
   out.cluster_count = static_cast<std::uint32_t>(clusters);
   out.root_entries = p.root_entries;
+  out.fat_count = p.fat_count;
   out.fat_offset = std::uint64_t{p.reserved_sectors} * bps;
   out.fat_bytes = fat_bytes;
   out.root_offset = out.fat_offset + std::uint64_t{p.fat_count} * fat_bytes;
   out.data_offset = meta_sectors * bps;
   out.volume_bytes = volume_bytes;
+  if (width == FatWidth::fat32) {
+    out.root_cluster = p.root_cluster;
+    // Bit 7 of the flags turns mirroring off; bits 0-3 then name the FAT in use.
+    if ((p.ext_flags & 0x80) != 0 && (p.ext_flags & 0x0F) < p.fat_count) out.active_fat = p.ext_flags & 0x0F;
+    if (p.fsinfo_sector != 0 && p.fsinfo_sector < p.reserved_sectors)
+      out.fsinfo_offset = std::uint64_t{p.fsinfo_sector} * bps;
+  }
+  // The flag byte of an extended boot record (signature 0x29 or 0x28).
+  const std::uint64_t signature = width == FatWidth::fat32 ? 66 : 38;
+  if (p.boot_signature == 0x29 || p.boot_signature == 0x28) out.dirty_offset = signature - 1;
   return true;
 }
 
@@ -143,6 +188,16 @@ bool read_fat_geometry(ImageSource& image, FatGeometry& out, std::string& error)
   p.total_sectors = u16_at(boot + 19) != 0 ? u16_at(boot + 19) : u32_at(boot + 32);
   p.media = boot[21];
   p.sectors_per_fat = u16_at(boot + 22);
+  if (p.sectors_per_fat == 0) {  // the FAT32 fields follow the common ones
+    p.sectors_per_fat32 = u32_at(boot + 36);
+    p.ext_flags = u16_at(boot + 40);
+    p.fs_version = u16_at(boot + 42);
+    p.root_cluster = u32_at(boot + 44);
+    p.fsinfo_sector = u16_at(boot + 48);
+    p.boot_signature = boot[66];
+  } else {
+    p.boot_signature = boot[38];
+  }
   if (layout(p, image_bytes, out, error)) return true;
 
   // A boot sector without even a valid sector size may be a DOS 1 disk, which

@@ -1,6 +1,9 @@
 #include "platform/fat/fat_volume.h"
 
+#include <cstring>
+
 #include "platform/fat/fat_names.h"
+#include "platform/fat/fat_table.h"
 
 namespace dosinst {
 
@@ -25,18 +28,6 @@ bool names_file(const std::uint8_t* raw) {
   return (raw[11] & FAT_ATTR_LABEL) == 0;
 }
 
-FatEntry make_entry(const std::uint8_t* raw, std::uint64_t offset) {
-  FatEntry e;
-  for (char c : fat_search_form(raw)) e.name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  e.attributes = raw[11];
-  e.time = u16_at(raw + 22);
-  e.date = u16_at(raw + 24);
-  e.first_cluster = u16_at(raw + 26);
-  e.size = e.is_directory() ? 0 : u32_at(raw + 28);
-  e.entry_offset = offset;
-  return e;
-}
-
 }  // namespace
 
 FatVolume::FatVolume(ImageSource& image, const FatGeometry& geometry)
@@ -51,51 +42,95 @@ std::unique_ptr<FatVolume> FatVolume::open(ImageSource& image, std::string& erro
   return std::unique_ptr<FatVolume>(new FatVolume(image, geometry));
 }
 
+FatEntry FatVolume::entry_of(const std::uint8_t* raw, std::uint64_t offset) const {
+  FatEntry e;
+  for (char c : fat_search_form(raw)) e.name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  std::memcpy(e.raw_name, raw, 11);
+  e.attributes = raw[11];
+  e.time = u16_at(raw + 22);
+  e.date = u16_at(raw + 24);
+  e.first_cluster = u16_at(raw + 26);
+  // The high half of the cluster number exists on FAT32 only; older systems
+  // kept other things in those bytes.
+  if (geometry_.width == FatWidth::fat32) e.first_cluster |= std::uint32_t{u16_at(raw + 20)} << 16;
+  e.size = e.is_directory() ? 0 : u32_at(raw + 28);
+  e.entry_offset = offset;
+  return e;
+}
+
 bool FatVolume::fat_entry(std::uint32_t cluster, std::uint32_t& value) {
-  std::uint8_t b[2];
-  if (geometry_.width == FatWidth::fat16) {
-    if (!cache_.read(geometry_.fat_offset + std::uint64_t{cluster} * 2, b, 2)) return false;
-    value = u16_at(b);
+  if (table_ != nullptr) {
+    if (cluster >= geometry_.cluster_count + 2) return false;
+    value = table_->get(cluster);
     return true;
+  }
+  const std::uint64_t fat = geometry_.fat_offset + std::uint64_t{geometry_.active_fat} * geometry_.fat_bytes;
+  std::uint8_t b[4];
+  switch (geometry_.width) {
+    case FatWidth::fat32:
+      if (!cache_.read(fat + std::uint64_t{cluster} * 4, b, 4)) return false;
+      value = u32_at(b) & 0x0FFFFFFF;
+      return true;
+    case FatWidth::fat16:
+      if (!cache_.read(fat + std::uint64_t{cluster} * 2, b, 2)) return false;
+      value = u16_at(b);
+      return true;
+    case FatWidth::fat12: break;
   }
   // FAT12: two entries share three bytes; an even entry is the low 12 bits of
   // its little-endian pair, an odd one the high 12 bits.
-  if (!cache_.read(geometry_.fat_offset + cluster + cluster / 2, b, 2)) return false;
+  if (!cache_.read(fat + cluster + cluster / 2, b, 2)) return false;
   const std::uint32_t pair = u16_at(b);
   value = (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
   return true;
 }
 
 bool FatVolume::is_end_mark(std::uint32_t value) const {
-  return geometry_.width == FatWidth::fat16 ? value >= 0xFFF8 : value >= 0xFF8;
+  switch (geometry_.width) {
+    case FatWidth::fat12: return value >= 0xFF8;
+    case FatWidth::fat16: return value >= 0xFFF8;
+    case FatWidth::fat32: return value >= 0x0FFFFFF8;
+  }
+  return true;
 }
 
 ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length) {
+  std::uint32_t last;
+  return follow_chain(first, length, last);
+}
+
+ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length, std::uint32_t& last) {
   length = 0;
+  last = 0;
   if (first == 0) return ChainEnd::end_mark;
-  for (auto& word : seen_) word = 0;
+  // Only the words the last walk set are cleared: a large FAT32 volume's
+  // bitmap is not swept for every file.
+  for (const std::uint32_t w : touched_) seen_[w] = 0;
+  touched_.clear();
   std::uint32_t cluster = first;
   for (;;) {
     if (!in_range(cluster)) return ChainEnd::out_of_range;
     std::uint64_t& word = seen_[cluster / 64];
     const std::uint64_t bit = std::uint64_t{1} << (cluster % 64);
     if ((word & bit) != 0) return ChainEnd::loop;
+    if (word == 0) touched_.push_back(cluster / 64);
     word |= bit;
-    ++length;
     std::uint32_t next;
     if (!fat_entry(cluster, next)) return ChainEnd::read_error;
+    if (next == 0) return ChainEnd::free_cluster;
+    ++length;
+    last = cluster;
     if (is_end_mark(next)) return ChainEnd::end_mark;
     cluster = next;
   }
 }
 
-template <typename Visit>
-void FatVolume::each_raw_entry(const FatEntry& dir, Visit visit) {
+void FatVolume::scan(const FatEntry& dir, const RawVisit& visit, bool past_end) {
   std::uint8_t raw[ENTRY_SIZE];
-  if (dir.is_root()) {
+  if (dir.is_root() && !root_is_chain()) {
     for (std::uint32_t i = 0; i < geometry_.root_entries; ++i) {
       const std::uint64_t offset = geometry_.root_offset + std::uint64_t{i} * ENTRY_SIZE;
-      if (!cache_.read(offset, raw, ENTRY_SIZE) || raw[0] == END_OF_DIRECTORY) return;
+      if (!cache_.read(offset, raw, ENTRY_SIZE) || (raw[0] == END_OF_DIRECTORY && !past_end)) return;
       if (!visit(raw, offset)) return;
     }
     return;
@@ -108,7 +143,7 @@ void FatVolume::each_raw_entry(const FatEntry& dir, Visit visit) {
     if (!in_range(cluster)) return;
     for (std::uint32_t i = 0; i < per_cluster; ++i) {
       const std::uint64_t offset = cluster_offset(cluster) + std::uint64_t{i} * ENTRY_SIZE;
-      if (!cache_.read(offset, raw, ENTRY_SIZE) || raw[0] == END_OF_DIRECTORY) return;
+      if (!cache_.read(offset, raw, ENTRY_SIZE) || (raw[0] == END_OF_DIRECTORY && !past_end)) return;
       if (!visit(raw, offset)) return;
     }
     if (!fat_entry(cluster, cluster)) return;
@@ -118,12 +153,13 @@ void FatVolume::each_raw_entry(const FatEntry& dir, Visit visit) {
 FatEntry FatVolume::root() const {
   FatEntry e;
   e.attributes = FAT_ATTR_DIRECTORY;
+  if (root_is_chain()) e.first_cluster = geometry_.root_cluster;
   return e;
 }
 
 std::vector<std::string> FatVolume::labels() {
   std::vector<std::string> out;
-  each_raw_entry(root(), [&](const std::uint8_t* raw, std::uint64_t) {
+  scan(root(), [&](const std::uint8_t* raw, std::uint64_t) {
     if (raw[0] != DELETED && !is_long_name(raw) && (raw[11] & FAT_ATTR_LABEL) != 0)
       out.push_back(fat_search_form(raw));
     return true;
@@ -143,9 +179,9 @@ bool FatVolume::find(const std::vector<std::string>& components, FatEntry& out) 
     if (!trail.back().is_directory() || !fat_short_name(component, wanted)) return false;
     bool found = false;
     FatEntry next;
-    each_raw_entry(trail.back(), [&](const std::uint8_t* raw, std::uint64_t offset) {
+    scan(trail.back(), [&](const std::uint8_t* raw, std::uint64_t offset) {
       if (!names_file(raw) || !fat_names_equal(raw, wanted)) return true;
-      next = make_entry(raw, offset);
+      next = entry_of(raw, offset);
       found = true;
       return false;
     });
@@ -159,8 +195,8 @@ bool FatVolume::find(const std::vector<std::string>& components, FatEntry& out) 
 std::vector<FatEntry> FatVolume::list(const FatEntry& dir) {
   std::vector<FatEntry> out;
   if (!dir.is_directory()) return out;
-  each_raw_entry(dir, [&](const std::uint8_t* raw, std::uint64_t offset) {
-    if (names_file(raw)) out.push_back(make_entry(raw, offset));
+  scan(dir, [&](const std::uint8_t* raw, std::uint64_t offset) {
+    if (names_file(raw)) out.push_back(entry_of(raw, offset));
     return true;
   });
   return out;
