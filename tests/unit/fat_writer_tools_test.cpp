@@ -3,10 +3,10 @@
 // partitions and a logical partition. mtools (mdir, mcopy, mtype, minfo) is
 // the oracle for every file written, and fsck.fat -n must find each image
 // clean afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,7 +44,9 @@ void write_file(const std::string& path, const std::string& data) {
 }
 
 // 2024-12-24 13:30:00.
-DosStamp fixed_now() { return {static_cast<std::uint16_t>((44 << 9) | (12 << 5) | 24), (13 << 11) | (30 << 5)}; }
+DosStamp fixed_now() {
+  return {static_cast<std::uint16_t>((44 << 9) | (12 << 5) | 24), (13 << 11) | (30 << 5)};
+}
 
 // Runs `command` in a shell: its output (both streams) and exit status.
 struct Ran {
@@ -62,13 +64,15 @@ Ran run(const std::string& command) {
   return r;
 }
 
-bool have(const char* tool) { return run(std::string("command -v ") + tool + " || test -x /usr/sbin/" + tool).status == 0; }
+bool have(const char* tool) {
+  return run(std::string("command -v ") + tool + " || test -x /usr/sbin/" + tool).status == 0;
+}
 
 // A kind of volume the tests write into.
 struct Kind {
   const char* name;
-  const char* make;     // shell commands, IMG the image
-  int partition;        // for WritableImage::open
+  const char* make;      // shell commands, IMG the image
+  int partition;         // for WritableImage::open
   std::uint64_t offset;  // of the volume in the image, for mtools and fsck
 };
 
@@ -105,7 +109,8 @@ class FatWriterTools : public ::testing::Test {
   void make(const Kind& kind) {
     kind_ = kind;
     std::string command = kind.make;
-    for (std::size_t at; (at = command.find("IMG")) != std::string::npos;) command.replace(at, 3, shell_quoted(image_));
+    for (std::size_t at; (at = command.find("IMG")) != std::string::npos;)
+      command.replace(at, 3, shell_quoted(image_));
     const Ran r = run(command);
     ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
   }
@@ -122,7 +127,8 @@ class FatWriterTools : public ::testing::Test {
   std::string mtype(const std::string& dos_path) {
     const std::string local = dir_ + "/out";
     std::remove(local.c_str());
-    const Ran r = run("mcopy -n -i " + mtools_image() + " " + shell_quoted("::" + dos_path) + " " + shell_quoted(local));
+    const Ran r = run("mcopy -n -i " + mtools_image() + " " + shell_quoted("::" + dos_path) + " " +
+                      shell_quoted(local));
     if (r.status != 0) return "MISSING";
     std::ifstream in(local, std::ios::binary);
     std::ostringstream s;
@@ -137,8 +143,8 @@ class FatWriterTools : public ::testing::Test {
     std::string volume = image_;
     if (kind_.offset != 0) {
       volume = dir_ + "/volume.img";
-      run("dd if=" + shell_quoted(image_) + " of=" + shell_quoted(volume) + " bs=512 skip=" +
-          std::to_string(kind_.offset / 512) + " status=none");
+      run("dd if=" + shell_quoted(image_) + " of=" + shell_quoted(volume) +
+          " bs=512 skip=" + std::to_string(kind_.offset / 512) + " status=none");
     }
     return run("/usr/sbin/fsck.fat -n " + shell_quoted(volume));
   }
@@ -153,7 +159,8 @@ class FatWriterTools : public ::testing::Test {
   std::string dir_, image_;
 };
 
-void write_whole(FatWriter& w, const std::vector<std::string>& path, const std::string& data, bool append = false) {
+void write_whole(FatWriter& w, const std::vector<std::string>& path, const std::string& data,
+                 bool append = false) {
   FatStatus status;
   const int f = w.open_file(path, true, append, status);
   ASSERT_GE(f, 0) << static_cast<int>(status);
@@ -190,7 +197,8 @@ TEST_F(FatWriterTools, EveryWriteOnEachKindOfVolume) {
       write_whole(w, {"APP", "BIG.BIN"}, big.substr(1000, 70000));  // replaced by a shorter one
       // Enough files to grow the subdirectory by several clusters.
       for (int i = 0; i < 70; ++i)
-        write_whole(w, {"APP", "SUB", "F" + std::to_string(i) + ".DAT"}, std::string(static_cast<std::size_t>(i * 37), 'a' + i % 26));
+        write_whole(w, {"APP", "SUB", "F" + std::to_string(i) + ".DAT"},
+                    std::string(static_cast<std::size_t>(i * 37), 'a' + i % 26));
       EXPECT_EQ(w.remove({"APP", "SUB", "F3.DAT"}), FatStatus::ok);
       FatStatus status;
       EXPECT_EQ(w.open_file({"APP", "BAD+NAME"}, true, false, status), -1);
@@ -219,7 +227,8 @@ TEST_F(FatWriterTools, EveryWriteOnEachKindOfVolume) {
     ASSERT_TRUE(image);
     const Ran r = fsck();
     const std::size_t slash = r.out.rfind('/'), space = r.out.rfind(' ', slash);
-    const std::uint64_t used = std::stoull(r.out.substr(space + 1)), total = std::stoull(r.out.substr(slash + 1));
+    const std::uint64_t used = std::stoull(r.out.substr(space + 1)),
+                        total = std::stoull(r.out.substr(slash + 1));
     const std::uint64_t cluster = image->writer->volume().geometry().bytes_per_cluster;
     EXPECT_EQ(image->writer->free_bytes(), (total - used) * cluster) << r.out;
     const Ran info = run("minfo -i " + mtools_image() + " ::");
@@ -267,8 +276,8 @@ TEST_F(FatWriterTools, LongNamesAreKeptWhenReplacedAndGoWithTheFile) {
   make(PRIMARY16);
   write_file(dir_ + "/long.txt", "the old text");
   ASSERT_EQ(run("mmd -i " + mtools_image() + " ::Program && mcopy -i " + mtools_image() + " " +
-                shell_quoted(dir_ + "/long.txt") + " '::Program/A Long Name.txt' && mcopy -i " + mtools_image() +
-                " " + shell_quoted(dir_ + "/long.txt") + " '::Program/Second Long One.txt'")
+                shell_quoted(dir_ + "/long.txt") + " '::Program/A Long Name.txt' && mcopy -i " +
+                mtools_image() + " " + shell_quoted(dir_ + "/long.txt") + " '::Program/Second Long One.txt'")
                 .status,
             0);
   {
@@ -296,6 +305,141 @@ TEST_F(FatWriterTools, LockedImageIsRefused) {
   EXPECT_NE(error.find("is in use: another program holds its lock"), std::string::npos) << error;
   ::close(fd);
   EXPECT_TRUE(WritableImage::open(image_, 0, fixed_now, error)) << error;
+}
+
+}  // namespace
+}  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+// One step of an installation-like sequence; false when it failed.
+bool put(FatWriter& w, const std::vector<std::string>& path, const std::string& data, bool append) {
+  FatStatus status;
+  const int f = w.open_file(path, true, append, status);
+  if (f < 0) return false;
+  bool ok = append || w.truncate(f);
+  for (std::size_t at = 0; ok && at < data.size();) {
+    const std::size_t part = std::min<std::size_t>(data.size() - at, 4096);
+    ok = w.write(f, data.data() + at, part) == static_cast<long>(part);
+    at += part;
+  }
+  return w.close(f) && ok;
+}
+
+// A few hundred files into four directories, some appended to and some
+// deleted later; `expected` gets what a complete run leaves.
+void install(FatWriter& w, std::map<std::string, std::string>* expected) {
+  const std::vector<std::vector<std::string>> dirs = {
+      {"APP"}, {"APP", "DATA"}, {"APP", "DATA", "LEVELS"}, {"APP", "DOCS"}};
+  for (const auto& d : dirs) w.make_dir(d);
+  std::map<std::string, std::string> files;
+  const auto path_of = [&](int i) {
+    std::vector<std::string> p = dirs[static_cast<std::size_t>(i % 4)];
+    p.push_back("FILE" + std::to_string(i) + ".DAT");
+    return p;
+  };
+  const auto key = [](const std::vector<std::string>& p) {
+    std::string k;
+    for (const auto& c : p) k += "\\" + c;
+    return k;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::size_t size = static_cast<std::size_t>((i * 1237) % 20000 + (i % 10 == 0 ? 60000 : 0));
+    const std::string data = pseudo_random(size, static_cast<unsigned>(i));
+    put(w, path_of(i), data, false);
+    files[key(path_of(i))] = data;
+    if (i % 25 == 24) {
+      put(w, path_of(i - 20), "appended", true);
+      files[key(path_of(i - 20))] += "appended";
+    }
+    if (i % 40 == 39) {
+      w.remove(path_of(i - 30));
+      files.erase(key(path_of(i - 30)));
+    }
+  }
+  if (expected != nullptr) *expected = files;
+}
+
+std::string read_back(FatVolume& volume, const std::string& key) {
+  std::vector<std::string> path;
+  std::stringstream parts(key.substr(1));
+  for (std::string c; std::getline(parts, c, '\\');) path.push_back(c);
+  FatEntry entry;
+  if (!volume.find(path, entry)) return "MISSING";
+  FatFile file(volume, entry);
+  std::string out(file.size(), '\0');
+  return file.read(out.data(), out.size()) == static_cast<long>(out.size()) ? out : "FAILED";
+}
+
+// What fsck.fat may say of an image whose writer was stopped: the volume is
+// marked dirty, the FAT copies differ where the first one is newer, clusters
+// are lost, the free count is off. Every other line is a fault.
+bool acceptable(const std::string& line) {
+  for (const char* ok :
+       {"fsck.fat ", "There are differences between boot sector and its backup", "Dirty bit is set",
+        " Automatically removing dirty bit", "FATs differ but appear to be intact", "Using first FAT",
+        "Reclaimed ", "Leaving filesystem unchanged", "Free cluster summary wrong"})
+    if (line.find(ok) != std::string::npos) return true;
+  if (line.empty()) return true;
+  if (line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(FatWriterTools, StoppedAtAnyWriteTheVolumeHasAtMostLostClusters) {
+  make({"FAT16 floppy-like volume", "/usr/sbin/mkfs.fat -C -F 16 IMG 16384", 0, 0});
+  std::ifstream in(image_, std::ios::binary);
+  const std::vector<std::uint8_t> fresh((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> expected;
+  std::uint64_t total = 0;
+  {
+    MemoryDevice device(fresh);
+    std::string error;
+    auto w = FatWriter::open(device, fixed_now, error);
+    ASSERT_TRUE(w) << error;
+    install(*w, &expected);
+    ASSERT_TRUE(w->flush(error)) << error;
+    total = device.writes();
+  }
+  ASSERT_GT(total, 1000u);
+  std::map<std::string, int> said;  // each line fsck.fat printed, and how often
+  for (int point = 0; point < 50; ++point) {
+    const std::uint64_t k = 1 + point * (total - 2) / 49;
+    SCOPED_TRACE("stopped after write " + std::to_string(k) + " of " + std::to_string(total));
+    std::vector<std::uint8_t> stopped;
+    {
+      MemoryDevice device(fresh);
+      device.stop_after(k);
+      std::string error;
+      auto w = FatWriter::open(device, fixed_now, error);
+      ASSERT_TRUE(w) << error;
+      install(*w, nullptr);
+      w.reset();
+      stopped = device.bytes();
+    }
+    write_file(image_, std::string(stopped.begin(), stopped.end()));
+    const Ran r = fsck();
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(acceptable(line)) << line << "\n" << r.out;
+      if (line.find("fsck.fat ") == std::string::npos && line.find(" files, ") == std::string::npos)
+        ++said[line.substr(0, 40)];
+    }
+    // The same installation again completes on what was left, and leaves
+    // the volume clean and every file whole.
+    MemoryDevice again(stopped);
+    std::string error;
+    auto w = FatWriter::open(again, fixed_now, error);
+    ASSERT_TRUE(w) << error;
+    install(*w, nullptr);
+    ASSERT_TRUE(w->flush(error)) << error;
+    for (const auto& [key, data] : expected) ASSERT_EQ(read_back(w->volume(), key), data) << key;
+    w.reset();
+    write_file(image_, std::string(again.bytes().begin(), again.bytes().end()));
+    expect_clean();
+  }
+  for (const auto& [line, n] : said) std::printf("  fsck.fat said %d times: %s\n", n, line.c_str());
 }
 
 }  // namespace
