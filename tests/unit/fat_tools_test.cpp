@@ -316,5 +316,35 @@ TEST_F(FatTools, ExtractedTreeStopsAtADirectoryThatLeadsBack) {
   EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . | sort"), ".\n./A\n./A/FILE.TXT\n./ROOT.TXT\n");
 }
 
+// Directories that share clusters (40 entries name the same directory; in a
+// deeper tree such sharing multiplies at every level): each cluster is copied
+// once, the entries that reach it again are left out.
+TEST_F(FatTools, ExtractedTreeCopiesSharedClustersOnce) {
+  format(1440);
+  mtool("mmd", "::D");
+  put("shared\r\n", "::D/FILE.TXT");
+  for (int i = 0; i < 40; ++i) mtool("mmd", "::D" + std::to_string(i));
+  FatEntry d;
+  std::vector<FatEntry> copies;
+  {
+    Opened o = open_image();
+    ASSERT_TRUE(o.volume->find({"D"}, d));
+    copies = o.volume->list(o.volume->root());
+  }
+  std::string bytes = slurp(image_);
+  for (const FatEntry& e : copies) {
+    if (e.name == "D") continue;
+    bytes[e.entry_offset + 26] = static_cast<char>(d.first_cluster & 0xFF);
+    bytes[e.entry_offset + 27] = static_cast<char>(d.first_cluster >> 8);
+  }
+  write_file(image_, bytes);
+  Opened o = open_image();
+  const std::string out = dir_ + "/dag";
+  ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+  std::string error;
+  ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
+  EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . | sort"), ".\n./D\n./D/FILE.TXT\n");
+}
+
 }  // namespace
 }  // namespace dosinst

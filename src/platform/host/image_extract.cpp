@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/fat/fat_check.h"
 #include "platform/fat/fat_file.h"
 #include "platform/host/host_files.h"
 
@@ -20,7 +21,14 @@ struct Extraction {
   FatVolume& volume;
   std::vector<std::uint32_t> ancestors;  // first clusters of the directories being copied
   std::string error;
+  FatClaims claims;  // each cluster is copied once: chains that meet or share clusters are damage
 };
+
+bool claim(Extraction& run, const FatEntry& entry) {
+  std::uint32_t length;
+  std::string fault;
+  return run.claims.claim(entry.first_cluster, length, fault);
+}
 
 bool copy_file(Extraction& run, const FatEntry& entry, const std::string& host) {
   FatFile file(run.volume, entry);
@@ -47,12 +55,12 @@ bool copy_dir(Extraction& run, const FatEntry& dir, const std::string& host, int
   for (const FatEntry& entry : run.volume.list(dir)) {
     const std::string path = host + "/" + entry.name;
     if (!entry.is_directory()) {
-      if (!copy_file(run, entry, path)) return false;
+      if (claim(run, entry) && !copy_file(run, entry, path)) return false;
       continue;
     }
     bool ancestor = entry.first_cluster == 0;  // 0 names the root
     for (const std::uint32_t cluster : run.ancestors) ancestor = ancestor || cluster == entry.first_cluster;
-    if (ancestor || depth >= EXTRACT_DEPTH_MAX) continue;
+    if (ancestor || depth >= EXTRACT_DEPTH_MAX || !claim(run, entry)) continue;
     if (::mkdir(path.c_str(), 0700) != 0) {
       // Two entries of one name in a damaged directory: the first is kept.
       if (errno == EEXIST) continue;
@@ -70,7 +78,8 @@ bool copy_dir(Extraction& run, const FatEntry& dir, const std::string& host, int
 }  // namespace
 
 bool extract_volume(FatVolume& volume, const std::string& dir, std::string& error) {
-  Extraction run{volume, {}, {}};
+  Extraction run{volume, {}, {}, FatClaims(volume)};
+  if (volume.root_is_chain() && !claim(run, volume.root())) return true;
   const bool copied = copy_dir(run, volume.root(), dir, 0);
   error = run.error;
   return copied;

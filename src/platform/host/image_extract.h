@@ -15,7 +15,9 @@ constexpr int EXTRACT_DEPTH_MAX = 16;
 // Copies the files and directories of `volume` into the existing host
 // directory `dir`, under their 8.3 names. A file whose clusters cannot be
 // followed is left out, and so is a directory that is one of its own
-// ancestors or lies deeper than EXTRACT_DEPTH_MAX. False, with `error` set,
+// ancestors or lies deeper than EXTRACT_DEPTH_MAX, and a file or directory
+// whose chain reaches a cluster already copied (directories that share
+// clusters would otherwise be copied again and again). False, with `error` set,
 // when the host refused a file or directory.
 bool extract_volume(FatVolume& volume, const std::string& dir, std::string& error);
 
