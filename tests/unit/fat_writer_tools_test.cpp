@@ -164,7 +164,9 @@ void write_whole(FatWriter& w, const std::vector<std::string>& path, const std::
   FatStatus status;
   const int f = w.open_file(path, true, append, status);
   ASSERT_GE(f, 0) << static_cast<int>(status);
-  if (!append) ASSERT_TRUE(w.truncate(f));
+  if (!append) {
+    ASSERT_TRUE(w.truncate(f));
+  }
   for (std::size_t at = 0; at < data.size();) {  // in uneven pieces, as programs write
     const std::size_t part = std::min<std::size_t>(data.size() - at, 1000 + at % 3000);
     ASSERT_EQ(w.write(f, data.data() + at, part), static_cast<long>(part));
@@ -198,7 +200,7 @@ TEST_F(FatWriterTools, EveryWriteOnEachKindOfVolume) {
       // Enough files to grow the subdirectory by several clusters.
       for (int i = 0; i < 70; ++i)
         write_whole(w, {"APP", "SUB", "F" + std::to_string(i) + ".DAT"},
-                    std::string(static_cast<std::size_t>(i * 37), 'a' + i % 26));
+                    std::string(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26)));
       EXPECT_EQ(w.remove({"APP", "SUB", "F3.DAT"}), FatStatus::ok);
       FatStatus status;
       EXPECT_EQ(w.open_file({"APP", "BAD+NAME"}, true, false, status), -1);
@@ -217,7 +219,8 @@ TEST_F(FatWriterTools, EveryWriteOnEachKindOfVolume) {
     EXPECT_EQ(mtype("APP/LONGFILE.TEX"), "cut to 8.3");
     for (int i = 0; i < 70; ++i)
       EXPECT_EQ(mtype("APP/SUB/F" + std::to_string(i) + ".DAT"),
-                i == 3 ? "MISSING" : std::string(static_cast<std::size_t>(i * 37), 'a' + i % 26));
+                i == 3 ? "MISSING"
+                       : std::string(static_cast<std::size_t>(i * 37), static_cast<char>('a' + i % 26)));
     const std::string listing = mdir("APP");
     EXPECT_NE(listing.find("LONGFILE TEX"), std::string::npos) << listing;
     EXPECT_NE(listing.find("2024-12-24  13:30"), std::string::npos) << "the stamp given\n" << listing;

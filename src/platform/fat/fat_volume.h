@@ -98,6 +98,10 @@ class FatVolume {
   void wrote(std::uint64_t offset, const void* data, std::size_t count) {
     cache_.update(offset, data, count);
   }
+  // Bytes of the image read through the cache.
+  bool read_cached(std::uint64_t offset, void* buffer, std::size_t count) {
+    return cache_.read(offset, buffer, count);
+  }
 
   // Whether `value` read from the FAT marks the end of a chain.
   // (FAT12: from 0xFF8, FAT16: from 0xFFF8, FAT32: from 0x0FFFFFF8.)

@@ -1,6 +1,7 @@
 #include "platform/fat/fat_writer.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/fat/fat_names.h"
 
@@ -79,6 +80,16 @@ struct FatWriter::Handle {
   std::uint32_t at_index = 0, at_cluster = 0;  // a cursor along the chain
 };
 
+// The entries of the directory used last, kept in memory: a directory of
+// thousands of files is read once, not once for every file made in it.
+struct FatWriter::Snapshot {
+  bool valid = false;
+  std::uint32_t key = 0;  // the directory's first cluster (0: the fixed root)
+  std::vector<std::uint8_t> raw;
+  std::vector<std::uint64_t> offsets;
+  std::unordered_map<std::uint64_t, std::size_t> index;  // offset to entry number
+};
+
 // What a directory holds of one name, and where a new entry could go.
 struct FatWriter::Lookup {
   bool found = false;
@@ -89,7 +100,8 @@ struct FatWriter::Lookup {
   std::uint64_t after_room = 0;          // the slot after an end mark, when in the directory
 };
 
-FatWriter::FatWriter(BlockDevice& device, Clock clock) : device_(device), clock_(std::move(clock)) {}
+FatWriter::FatWriter(BlockDevice& device, Clock clock)
+    : device_(device), clock_(std::move(clock)), snapshot_(std::make_unique<Snapshot>()) {}
 
 std::unique_ptr<FatWriter> FatWriter::open(BlockDevice& device, Clock clock, std::string& error) {
   std::unique_ptr<FatWriter> w(new FatWriter(device, std::move(clock)));
@@ -131,6 +143,12 @@ const FatWriter::Handle* FatWriter::handle(int file) const {
 bool FatWriter::write_bytes(std::uint64_t offset, const void* data, std::size_t count) {
   if (!device_.write_at(offset, data, count)) return false;
   volume_->wrote(offset, data, count);
+  // Entries are written one at a time (or a byte of one); larger writes go
+  // to clusters that no directory known to the snapshot holds.
+  if (snapshot_->valid && count <= ENTRY_SIZE) {
+    const auto at = snapshot_->index.find(offset);
+    if (at != snapshot_->index.end()) std::memcpy(&snapshot_->raw[at->second * ENTRY_SIZE], data, count);
+  }
   return true;
 }
 
@@ -240,49 +258,56 @@ FatStatus FatWriter::find_parent(const std::vector<std::string>& path, FatEntry&
 }
 
 bool FatWriter::look_in(const FatEntry& dir, const std::uint8_t name[11], Lookup& out) {
+  Snapshot& snap = *snapshot_;
+  if (!snap.valid || snap.key != dir.first_cluster) {
+    snap.raw.clear();
+    snap.offsets.clear();
+    snap.index.clear();
+    volume_->scan(
+        dir,
+        [&](const std::uint8_t* raw, std::uint64_t offset) {
+          snap.index[offset] = snap.offsets.size();
+          snap.offsets.push_back(offset);
+          snap.raw.insert(snap.raw.end(), raw, raw + ENTRY_SIZE);
+          return true;
+        },
+        true);
+    snap.key = dir.first_cluster;
+    snap.valid = true;
+  }
   out = Lookup{};
-  std::vector<std::uint64_t> run;  // long-name entries just before
-  bool ended = false, ok = true;
-  volume_->scan(
-      dir,
-      [&](const std::uint8_t* raw, std::uint64_t offset) {
-        if (ended) {
-          out.after_room = offset;
-          return false;
-        }
-        if (raw[0] == 0) {
-          if (out.room == 0) {
-            out.room = offset;
-            out.room_is_end = true;
-          }
-          ended = true;
-          return true;
-        }
-        if (raw[0] == DELETED) {
-          if (out.room == 0) out.room = offset;
-          run.clear();
-          return true;
-        }
-        if (is_long_name(raw)) {
-          run.push_back(offset);
-          return true;
-        }
-        if (!out.found && raw[0] != '.' && (raw[11] & FAT_ATTR_LABEL) == 0 && fat_names_equal(raw, name)) {
-          out.found = true;
-          out.entry = volume_->entry_of(raw, offset);
-          const std::uint8_t sum = name_checksum(raw);
-          for (const std::uint64_t at : run) {
-            std::uint8_t part[ENTRY_SIZE];
-            if (!volume_->image().read_at(at, part, ENTRY_SIZE)) ok = false;
-            else if (part[13] == sum) out.long_name.push_back(at);
-          }
-          if (out.room != 0) return false;
-        }
-        run.clear();
-        return true;
-      },
-      true);
-  return ok;
+  std::vector<std::size_t> run;  // long-name entries just before
+  for (std::size_t i = 0; i < snap.offsets.size(); ++i) {
+    const std::uint8_t* raw = &snap.raw[i * ENTRY_SIZE];
+    const std::uint64_t offset = snap.offsets[i];
+    if (raw[0] == 0) {
+      if (out.room == 0) {
+        out.room = offset;
+        out.room_is_end = true;
+        if (i + 1 < snap.offsets.size()) out.after_room = snap.offsets[i + 1];
+      }
+      break;
+    }
+    if (raw[0] == DELETED) {
+      if (out.room == 0) out.room = offset;
+      run.clear();
+      continue;
+    }
+    if (is_long_name(raw)) {
+      run.push_back(i);
+      continue;
+    }
+    if (!out.found && raw[0] != '.' && (raw[11] & FAT_ATTR_LABEL) == 0 && fat_names_equal(raw, name)) {
+      out.found = true;
+      out.entry = volume_->entry_of(raw, offset);
+      const std::uint8_t sum = name_checksum(raw);
+      for (const std::size_t at : run)
+        if (snap.raw[at * ENTRY_SIZE + 13] == sum) out.long_name.push_back(snap.offsets[at]);
+      if (out.room != 0) break;
+    }
+    run.clear();
+  }
+  return true;
 }
 
 // Gives `found` a slot for a new entry, growing a chained directory by a
@@ -302,6 +327,7 @@ FatStatus FatWriter::make_room(const FatEntry& dir, Lookup& found) {
   if (!write_bytes(volume_->cluster_offset(c), zeros.data(), zeros.size()) || !flush_fat())
     return FatStatus::io_error;
   table_.set(last, c);
+  snapshot_->valid = false;
   if (!flush_fat()) return FatStatus::io_error;
   found.room = volume_->cluster_offset(c);
   found.room_is_end = true;
@@ -610,7 +636,7 @@ long FatWriter::write(int file, const void* data, std::size_t count) {
 bool FatWriter::commit(Handle& h) {
   if (!flush_fat()) return false;
   std::uint8_t raw[ENTRY_SIZE];
-  if (!volume_->image().read_at(h.entry, raw, ENTRY_SIZE) || raw[0] == DELETED || raw[0] == 0) return false;
+  if (!volume_->read_cached(h.entry, raw, ENTRY_SIZE) || raw[0] == DELETED || raw[0] == 0) return false;
   std::uint32_t old = raw[26] | (raw[27] << 8);
   if (volume_->root_is_chain())
     old |= std::uint32_t{static_cast<std::uint32_t>(raw[20] | (raw[21] << 8))} << 16;
@@ -629,6 +655,7 @@ bool FatWriter::commit(Handle& h) {
 bool FatWriter::truncate(int file) {
   Handle* h = handle(file);
   if (h == nullptr || h->failed) return false;
+  if (!h->own && h->first == 0 && h->size == 0) return true;  // empty already
   if (!begin_change()) return false;
   if (h->own && h->first != 0) free_chain(h->first);
   // The entry is emptied first; its old chain is free after that.

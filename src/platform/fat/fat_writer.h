@@ -99,6 +99,7 @@ class FatWriter {
 
  private:
   struct Handle;
+  struct Snapshot;
   FatWriter(BlockDevice& device, Clock clock);
 
   struct Lookup;
@@ -126,6 +127,7 @@ class FatWriter {
   std::unique_ptr<FatClaims> claims_;  // the tree as checked at the open, until the first change
   bool dirty_ = false;                 // the volume is marked dirty
   std::vector<Handle> handles_;
+  std::unique_ptr<Snapshot> snapshot_;
 };
 
 }  // namespace dosinst
