@@ -91,15 +91,19 @@ std::uint32_t FatTable::find_free() {
 
 bool FatTable::mark_differing(ImageSource& image) {
   const std::uint32_t bps = geometry_.bytes_per_sector;
-  std::vector<std::uint8_t> copy(bps);
+  constexpr std::size_t PIECE = 64;  // sectors read at a time
+  std::vector<std::uint8_t> copy(PIECE * bps);
   for (std::uint32_t k = 0; k < geometry_.fat_count; ++k) {
     if (k == geometry_.active_fat) continue;
     const std::uint64_t base = geometry_.fat_offset + std::uint64_t{k} * geometry_.fat_bytes;
-    for (std::size_t s = 0; s < dirty_.size(); ++s) {
-      if (dirty_[s]) continue;
-      if (!image.read_at(base + std::uint64_t{s} * bps, copy.data(), bps)) return false;
-      if (!std::equal(copy.begin(), copy.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(s * bps)))
-        dirty_[s] = true;
+    for (std::size_t s = 0; s < dirty_.size(); s += PIECE) {
+      const std::size_t n = std::min(PIECE, dirty_.size() - s);
+      if (!image.read_at(base + std::uint64_t{s} * bps, copy.data(), n * bps)) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto mine = bytes_.begin() + static_cast<std::ptrdiff_t>((s + i) * bps);
+        const auto theirs = copy.begin() + static_cast<std::ptrdiff_t>(i * bps);
+        if (!std::equal(theirs, theirs + bps, mine)) dirty_[s + i] = true;
+      }
     }
   }
   return true;

@@ -205,7 +205,7 @@ bool FatWriter::flush(std::string& error) {
     put32(hint + 4, table_.hint());
     ok = write_bytes(g.fsinfo_offset + 488, hint, 8);
   }
-  // Clean only once everything before is durable.
+  // Marked clean only once everything before is durable.
   if (ok) ok = device_.flush();
   if (ok && g.width == FatWidth::fat16) table_.set(1, table_.get(1) | 0x8000u);
   if (ok && g.width == FatWidth::fat32) table_.set(1, table_.get(1) | 0x08000000u);
@@ -216,7 +216,8 @@ bool FatWriter::flush(std::string& error) {
     flags = static_cast<std::uint8_t>(flags & ~1u);
     ok = ok && write_bytes(g.dirty_offset, &flags, 1);
   }
-  if (ok) ok = device_.flush();
+  // The clean marks need no barrier of their own: lost to a power failure,
+  // they leave a volume marked dirty over sound data.
   if (ok) dirty_ = false;
   if (!ok) error = "the image could not be written";
   return ok;
