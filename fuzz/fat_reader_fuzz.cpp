@@ -1,14 +1,20 @@
-// libFuzzer target for the FAT reader: any bytes are opened as an image; of a
-// volume, the labels are read and every file of every directory (a few levels
-// deep) is looked up by its name and read whole, in blocks and at offsets.
-// Nothing may crash, hang or read outside the bytes.
+// libFuzzer target for the FAT reader and writer: any bytes are opened as an
+// image; of a volume, the labels are read and every file of every directory
+// (a few levels deep) is looked up by its name and read whole, in blocks and
+// at offsets. Nothing may crash, hang or read outside the bytes. The bytes are
+// also looked at as a partitioned disk, and a volume that the writer accepts
+// gets a directory, files written, appended to and deleted; after that it
+// must still be accepted: the writer never makes a sound volume damaged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/fat/block_device.h"
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/fat_writer.h"
+#include "platform/fat/partition_table.h"
 
 namespace {
 
@@ -37,11 +43,46 @@ void walk(dosinst::FatVolume& volume, const dosinst::FatEntry& dir, std::vector<
   }
 }
 
+dosinst::DosStamp stamp() { return {0x5998, 0x6BC0}; }
+
+void write_some(const std::uint8_t* data, std::size_t size) {
+  dosinst::MemoryDevice device(std::vector<std::uint8_t>(data, data + size));
+  std::string error;
+  auto writer = dosinst::FatWriter::open(device, stamp, error);
+  if (!writer) return;
+  using dosinst::FatStatus;
+  writer->make_dir({"NEWDIR"});
+  const std::vector<dosinst::FatEntry> root = writer->volume().list(writer->volume().root());
+  FatStatus status;
+  std::string text(3000, 'x');
+  for (int i = 0; i < 3; ++i) {
+    const int f = writer->open_file({"NEWDIR", "F" + std::to_string(i)}, true, false, status);
+    if (f >= 0) writer->write(f, text.data(), 1000 * static_cast<std::size_t>(i));
+    writer->close(f);
+  }
+  for (const dosinst::FatEntry& e : root) {
+    if (e.is_directory()) continue;
+    const int f = writer->open_file({e.name}, false, true, status);
+    if (f >= 0) writer->write(f, "more", 4);
+    writer->close(f);
+    writer->remove({e.name});
+    break;
+  }
+  if (!writer->flush(error)) return;
+  writer.reset();
+  dosinst::MemoryDevice after(device.bytes());
+  if (!dosinst::FatWriter::open(after, stamp, error)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   dosinst::MemoryImage image(data, size);
   std::string error;
+  dosinst::VolumePlace place;
+  dosinst::find_volume(image, 0, place, error);
+  dosinst::find_volume(image, 5, place, error);
+  if (size <= 400000) write_some(data, size);
   auto volume = dosinst::FatVolume::open(image, error);
   if (!volume) {
     if (error.empty()) __builtin_trap();
