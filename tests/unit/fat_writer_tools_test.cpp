@@ -256,22 +256,32 @@ TEST_F(FatWriterTools, FullRootDirectoryAndFullDisk) {
   EXPECT_EQ(made, 224);
   EXPECT_EQ(status, FatStatus::full);
   ASSERT_EQ(w.remove({"R0"}), FatStatus::ok);
+  ASSERT_EQ(w.remove({"R1"}), FatStatus::ok);
+  write_whole(w, {"R1"}, std::string(100, 'k'));
   // A file as large as will fit: the write that does not fit is cut short,
   // the next one writes nothing.
   const int f = w.open_file({"R0"}, true, false, status);
   ASSERT_GE(f, 0);
   const std::string data = pseudo_random(2000000, 7);
   const long n = w.write(f, data.data(), data.size());
-  EXPECT_EQ(static_cast<std::uint64_t>(n), 2847u * 512) << "every data cluster of the floppy";
+  EXPECT_EQ(static_cast<std::uint64_t>(n), 2846u * 512) << "every data cluster of the floppy but R1's";
   EXPECT_EQ(w.write(f, "x", 1), 0);
   EXPECT_EQ(w.free_bytes(), 0u);
   EXPECT_EQ(w.make_dir({"MORE"}), FatStatus::full);
   ASSERT_TRUE(w.close(f));
+  // On the full disk, an append that fits R1's cluster is written in place;
+  // one that needs a cluster more does not fit.
+  const int r1 = w.open_file({"R1"}, false, true, status);
+  ASSERT_GE(r1, 0);
+  EXPECT_EQ(w.write(r1, "tail", 4), 4);
+  EXPECT_EQ(w.write(r1, data.data(), 1000), 0);
+  ASSERT_TRUE(w.close(r1));
   std::string error;
   ASSERT_TRUE(image->close(error)) << error;
   image.reset();
   EXPECT_EQ(mtype("R0"), data.substr(0, static_cast<std::size_t>(n)));
   EXPECT_EQ(mtype("R223"), "");
+  EXPECT_EQ(mtype("R1"), std::string(100, 'k') + "tail");
   expect_clean();
 }
 

@@ -536,11 +536,11 @@ long FatWriter::read(int file, void* buffer, std::size_t count) {
   return static_cast<long>(done);
 }
 
-// A file about to be written whose chain its entry names: its bytes are
-// copied into a new chain first, so the entry keeps naming whole data until
-// the new chain is committed.
-bool FatWriter::take_over(Handle& h) {
-  if (h.own) return true;
+// A file about to grow whose chain its entry names: its bytes are copied
+// into a new chain first, so the entry keeps naming a chain that matches its
+// size until the new chain is committed.
+FatStatus FatWriter::take_over(Handle& h) {
+  if (h.own) return FatStatus::ok;
   const std::uint32_t cluster_bytes = volume_->geometry().bytes_per_cluster;
   const std::uint32_t needed =
       static_cast<std::uint32_t>((std::uint64_t{h.size} + cluster_bytes - 1) / cluster_bytes);
@@ -548,16 +548,17 @@ bool FatWriter::take_over(Handle& h) {
   std::uint32_t first = 0, last = 0, c = h.first;
   for (std::uint32_t k = 0; k < needed; ++k) {
     const std::uint32_t copy = allocate();
-    bool ok = copy != 0 && volume_->image().read_at(volume_->cluster_offset(c), block.data(), block.size()) &&
-              write_bytes(volume_->cluster_offset(copy), block.data(), block.size());
-    if (copy != 0) {
-      if (last != 0) table_.set(last, copy);
-      else first = copy;
-      last = copy;
-    }
-    if (!ok) {
+    if (copy == 0) {
       if (first != 0) free_chain(first);
-      return false;
+      return FatStatus::full;
+    }
+    if (last != 0) table_.set(last, copy);
+    else first = copy;
+    last = copy;
+    if (!volume_->image().read_at(volume_->cluster_offset(c), block.data(), block.size()) ||
+        !write_bytes(volume_->cluster_offset(copy), block.data(), block.size())) {
+      free_chain(first);
+      return FatStatus::io_error;
     }
     c = table_.get(c);
   }
@@ -567,7 +568,7 @@ bool FatWriter::take_over(Handle& h) {
   h.count = needed;
   h.at_index = 0;
   h.at_cluster = first;
-  return true;
+  return FatStatus::ok;
 }
 
 long FatWriter::write(int file, const void* data, std::size_t count) {
@@ -579,12 +580,17 @@ long FatWriter::write(int file, const void* data, std::size_t count) {
   if (h.position >= MAX_FILE_SIZE) return 0;
   if (count > MAX_FILE_SIZE - h.position) count = static_cast<std::size_t>(MAX_FILE_SIZE - h.position);
   if (!begin_change()) return -1;
-  if (!take_over(h)) {
-    if (table_.free_count() == 0) return 0;
-    h.failed = true;
-    return -1;
-  }
   const std::uint64_t cluster_bytes = volume_->geometry().bytes_per_cluster;
+  // A write that fits the clusters the file has goes into them in place (the
+  // entry's size follows on close); one that needs more writes a new chain.
+  if (!h.own && h.position + count > std::uint64_t{h.count} * cluster_bytes) {
+    const FatStatus taken = take_over(h);
+    if (taken == FatStatus::full) return 0;
+    if (taken != FatStatus::ok) {
+      h.failed = true;
+      return -1;
+    }
+  }
   // Clusters for the whole write, as many as there are.
   std::uint64_t end = h.position + count;
   const std::uint64_t needed = (end + cluster_bytes - 1) / cluster_bytes;

@@ -115,7 +115,7 @@ class FatWriter {
   std::uint32_t allocate();
   void free_chain(std::uint32_t first);
   bool commit(Handle& h);
-  bool take_over(Handle& h);
+  FatStatus take_over(Handle& h);
   bool cluster_at(Handle& h, std::uint32_t index, std::uint32_t& cluster);
   Handle* handle(int file);
   const Handle* handle(int file) const;
