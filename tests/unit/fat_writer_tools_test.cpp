@@ -155,6 +155,8 @@ class FatWriterTools : public ::testing::Test {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
   }
 
+  void stop_sweep(int points);
+
   Kind kind_{};
   std::string dir_, image_;
 };
@@ -228,6 +230,13 @@ TEST_F(FatWriterTools, EveryWriteOnEachKindOfVolume) {
     // The free space is what fsck.fat counts: "N files, USED/TOTAL clusters".
     auto image = open_image();
     ASSERT_TRUE(image);
+    // The reader reads it back too.
+    FatEntry entry;
+    ASSERT_TRUE(image->writer->volume().find({"APP", "BIG.BIN"}, entry));
+    FatFile file(image->writer->volume(), entry);
+    std::string back(file.size(), '\0');
+    EXPECT_EQ(file.read(back.data(), back.size()), 70000);
+    EXPECT_EQ(back, big.substr(1000, 70000));
     const Ran r = fsck();
     const std::size_t slash = r.out.rfind('/'), space = r.out.rfind(' ', slash);
     const std::uint64_t used = std::stoull(r.out.substr(space + 1)),
@@ -387,20 +396,27 @@ std::string read_back(FatVolume& volume, const std::string& key) {
 
 // What fsck.fat may say of an image whose writer was stopped: the volume is
 // marked dirty, the FAT copies differ where the first one is newer, clusters
-// are lost, the free count is off. Every other line is a fault.
+// are lost, FAT32's free count is off or unknown. Every other line is a fault.
 bool acceptable(const std::string& line) {
   for (const char* ok :
-       {"fsck.fat ", "There are differences between boot sector and its backup", "Dirty bit is set",
-        " Automatically removing dirty bit", "FATs differ but appear to be intact", "Using first FAT",
-        "Reclaimed ", "Leaving filesystem unchanged", "Free cluster summary wrong"})
+       {"fsck.fat ", "Dirty bit is set", " Automatically removing dirty bit",
+        "FATs differ but appear to be intact", "Using first FAT", "Reclaimed ",
+        "Leaving filesystem unchanged", "Free cluster summary wrong", "Free cluster summary uninitialized"})
     if (line.find(ok) != std::string::npos) return true;
   if (line.empty()) return true;
+  // FAT32: the boot sector's backup keeps the clean flag (byte 65), and
+  // that byte alone differs.
+  for (const char* ok : {"There are differences between boot sector and its backup.",
+                         "This is mostly harmless. Differences: (offset:original/backup)", "  65:01/00",
+                         "  Not automatically fixing this."})
+    if (line == ok) return true;
   if (line.find(" files, ") != std::string::npos && line.find(" clusters") != std::string::npos) return true;
   return false;
 }
 
-TEST_F(FatWriterTools, StoppedAtAnyWriteTheVolumeHasAtMostLostClusters) {
-  make({"FAT16 floppy-like volume", "/usr/sbin/mkfs.fat -C -F 16 IMG 16384", 0, 0});
+// Stops the installation after each of `points` writes spread over it; fsck.fat
+// after each, then the installation again, which must leave the volume clean.
+void FatWriterTools::stop_sweep(int points) {
   std::ifstream in(image_, std::ios::binary);
   const std::vector<std::uint8_t> fresh((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
@@ -417,8 +433,9 @@ TEST_F(FatWriterTools, StoppedAtAnyWriteTheVolumeHasAtMostLostClusters) {
   }
   ASSERT_GT(total, 1000u);
   std::map<std::string, int> said;  // each line fsck.fat printed, and how often
-  for (int point = 0; point < 50; ++point) {
-    const std::uint64_t k = 1 + point * (total - 2) / 49;
+  for (int point = 0; point < points; ++point) {
+    const std::uint64_t k =
+        1 + static_cast<std::uint64_t>(point) * (total - 2) / static_cast<std::uint64_t>(points - 1);
     SCOPED_TRACE("stopped after write " + std::to_string(k) + " of " + std::to_string(total));
     std::vector<std::uint8_t> stopped;
     {
@@ -453,6 +470,17 @@ TEST_F(FatWriterTools, StoppedAtAnyWriteTheVolumeHasAtMostLostClusters) {
     expect_clean();
   }
   for (const auto& [line, n] : said) std::printf("  fsck.fat said %d times: %s\n", n, line.c_str());
+}
+
+TEST_F(FatWriterTools, StoppedAtAnyWriteTheVolumeHasAtMostLostClusters) {
+  make({"FAT16 volume", "/usr/sbin/mkfs.fat -C -F 16 IMG 16384", 0, 0});
+  stop_sweep(50);
+}
+
+// FAT32 has FSInfo and a backup boot sector besides.
+TEST_F(FatWriterTools, StoppedFat32VolumeHasAtMostLostClusters) {
+  make({"FAT32 volume", "/usr/sbin/mkfs.fat -C -F 32 -s 1 IMG 40000", 0, 0});
+  stop_sweep(12);
 }
 
 }  // namespace
