@@ -3,6 +3,7 @@
 // and the partition table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,36 @@ TEST(FatPartitions, PartitionSuffix) {
     EXPECT_EQ(path, c.path) << c.text;
     EXPECT_EQ(partition, c.partition) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace dosinst
+
+namespace dosinst {
+namespace {
+
+TEST(FatWriter, ReadOnlyFilesAreReadNotWritten) {
+  Volume v = sound_volume();
+  v.bytes[v.root_offset() + 32 + 11] = FAT_ATTR_READ_ONLY | FAT_ATTR_ARCHIVE;  // ROOT.TXT
+  std::memcpy(&v.bytes[v.cluster_offset(5)], "0123456789", 10);
+  MemoryDevice device(v.bytes);
+  std::string error;
+  auto w = FatWriter::open(device, fixed_now, error);
+  ASSERT_TRUE(w) << error;
+  FatStatus status;
+  EXPECT_EQ(w->open_file({"ROOT.TXT"}, true, false, status), -1);
+  EXPECT_EQ(status, FatStatus::read_only);
+  const int f = w->open_read({"ROOT.TXT"}, status);
+  ASSERT_GE(f, 0);
+  char buffer[16];
+  EXPECT_EQ(w->read(f, buffer, sizeof buffer), 10);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  EXPECT_EQ(w->write(f, "x", 1), -1);
+  EXPECT_FALSE(w->truncate(f));
+  EXPECT_TRUE(w->close(f));
+  EXPECT_EQ(w->open_read({"MISSING.TXT"}, status), -1);
+  EXPECT_EQ(status, FatStatus::missing);
+  EXPECT_EQ(device.writes(), 0u);
 }
 
 }  // namespace

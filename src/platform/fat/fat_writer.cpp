@@ -69,6 +69,7 @@ void stamp_entry(std::uint8_t* raw, DosStamp now, bool created) {
 // new one that no entry names yet and that `commit` puts into the entry.
 struct FatWriter::Handle {
   bool open = false;
+  bool writable = false;
   bool append = false;
   bool own = false;
   bool changed = false;  // written since the entry was last written
@@ -429,6 +430,15 @@ FatStatus FatWriter::remove(const std::vector<std::string>& path) {
 // --- files -----------------------------------------------------------------
 
 int FatWriter::open_file(const std::vector<std::string>& path, bool create, bool append, FatStatus& status) {
+  return open_handle(path, create, append, true, status);
+}
+
+int FatWriter::open_read(const std::vector<std::string>& path, FatStatus& status) {
+  return open_handle(path, false, false, false, status);
+}
+
+int FatWriter::open_handle(const std::vector<std::string>& path, bool create, bool append, bool writable,
+                           FatStatus& status) {
   FatEntry parent;
   std::uint8_t name[11];
   status = find_parent(path, parent, name);
@@ -442,7 +452,7 @@ int FatWriter::open_file(const std::vector<std::string>& path, bool create, bool
   if (found.found) {
     const FatEntry& e = found.entry;
     if (e.is_directory()) status = FatStatus::is_directory;
-    else if ((e.attributes & FAT_ATTR_READ_ONLY) != 0) status = FatStatus::read_only;
+    else if (writable && (e.attributes & FAT_ATTR_READ_ONLY) != 0) status = FatStatus::read_only;
     if (status != FatStatus::ok) return -1;
     std::uint32_t length, last;
     const std::uint32_t cluster_bytes = volume_->geometry().bytes_per_cluster;
@@ -473,6 +483,7 @@ int FatWriter::open_file(const std::vector<std::string>& path, bool create, bool
     if (status != FatStatus::ok) return -1;
   }
   h.open = true;
+  h.writable = writable;
   h.append = append;
   h.at_cluster = h.first;
   std::size_t slot = 0;
@@ -575,6 +586,7 @@ long FatWriter::write(int file, const void* data, std::size_t count) {
   Handle* hp = handle(file);
   if (hp == nullptr || hp->failed) return -1;
   Handle& h = *hp;
+  if (!h.writable) return -1;
   if (count == 0) return 0;
   if (h.append) h.position = h.size;
   if (h.position >= MAX_FILE_SIZE) return 0;
@@ -661,7 +673,7 @@ bool FatWriter::commit(Handle& h) {
 
 bool FatWriter::truncate(int file) {
   Handle* h = handle(file);
-  if (h == nullptr || h->failed) return false;
+  if (h == nullptr || h->failed || !h->writable) return false;
   if (!h->own && h->first == 0 && h->size == 0) return true;  // empty already
   if (!begin_change()) return false;
   if (h->own && h->first != 0) free_chain(h->first);

@@ -73,6 +73,8 @@ class FatWriter {
   // why). `create`: a missing file is created (empty); an existing one is
   // never emptied by the open. `append`: every write goes to the end.
   int open_file(const std::vector<std::string>& path, bool create, bool append, FatStatus& status);
+  // An existing file for reading only (read-only files too): writes fail.
+  int open_read(const std::vector<std::string>& path, FatStatus& status);
   // Reads at the file's position: the count read, 0 at the end, -1 on error.
   long read(int file, void* buffer, std::size_t count);
   // Writes at the position (the end for an append): the count written, less
@@ -103,6 +105,8 @@ class FatWriter {
   FatWriter(BlockDevice& device, Clock clock);
 
   struct Lookup;
+  int open_handle(const std::vector<std::string>& path, bool create, bool append, bool writable,
+                  FatStatus& status);
   FatStatus find_parent(const std::vector<std::string>& path, FatEntry& parent, std::uint8_t name[11]);
   bool look_in(const FatEntry& dir, const std::uint8_t name[11], Lookup& out);
   FatStatus make_room(const FatEntry& dir, Lookup& found);
