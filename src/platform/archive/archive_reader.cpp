@@ -79,11 +79,12 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     }
     ArchiveMember m;
     std::string why;
+    const mode_t type = archive_entry_filetype(entry);
     if (!clean_member_path(raw, m.path, why)) {
+      if (type == AE_IFDIR && m.path.empty() && why == "a path that names no member") continue;  // the root
       error = member + why;
       return false;
     }
-    const mode_t type = archive_entry_filetype(entry);
     if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr || type == AE_IFLNK) {
       error = member + "a link";
       return false;
