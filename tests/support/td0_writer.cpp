@@ -29,13 +29,15 @@ std::vector<std::uint8_t> run_length(const std::vector<std::uint8_t>& d) {
       const std::size_t n = std::min<std::size_t>(255, end - literal);
       out.push_back(0);
       out.push_back(static_cast<std::uint8_t>(n));
-      out.insert(out.end(), d.begin() + static_cast<long>(literal), d.begin() + static_cast<long>(literal + n));
+      out.insert(out.end(), d.begin() + static_cast<long>(literal),
+                 d.begin() + static_cast<long>(literal + n));
       literal += n;
     }
   };
   while (i + 1 < d.size()) {
     std::size_t run = 1;
-    while (run < 255 && i + 2 * run + 1 < d.size() && d[i + 2 * run] == d[i] && d[i + 2 * run + 1] == d[i + 1])
+    while (run < 255 && i + 2 * run + 1 < d.size() && d[i + 2 * run] == d[i] &&
+           d[i + 2 * run + 1] == d[i + 1])
       ++run;
     if (run >= 3) {
       flush(i);
@@ -116,10 +118,12 @@ std::vector<std::uint8_t> lzhuf_encode(const std::vector<std::uint8_t>& data) {
       const unsigned key = (data[i] << 8 | data[i + 1]) ^ (data[i + 2] << 4);
       const long candidate = last[key & 0xFFFF];
       for (long from : {candidate, static_cast<long>(i) - 1}) {
-        if (from < 0 || static_cast<std::size_t>(from) >= i || i - static_cast<std::size_t>(from) > RING - LONGEST)
+        if (from < 0 || static_cast<std::size_t>(from) >= i ||
+            i - static_cast<std::size_t>(from) > RING - LONGEST)
           continue;
         std::size_t n = 0;
-        while (n < LONGEST && i + n < data.size() && data[static_cast<std::size_t>(from) + n] == data[i + n]) ++n;
+        while (n < LONGEST && i + n < data.size() && data[static_cast<std::size_t>(from) + n] == data[i + n])
+          ++n;
         if (n > best) {
           best = n;
           distance = i - static_cast<std::size_t>(from);
@@ -143,7 +147,8 @@ std::vector<std::uint8_t> lzhuf_encode(const std::vector<std::uint8_t>& data) {
   return bits.out;
 }
 
-std::vector<std::uint8_t> write_td0(const std::vector<Td0Track>& tracks, bool advanced, const std::string& comment) {
+std::vector<std::uint8_t> write_td0(const std::vector<Td0Track>& tracks, bool advanced,
+                                    const std::string& comment) {
   std::vector<std::uint8_t> header = {static_cast<std::uint8_t>(advanced ? 't' : 'T'),
                                       static_cast<std::uint8_t>(advanced ? 'd' : 'D'),
                                       0,

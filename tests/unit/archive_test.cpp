@@ -28,7 +28,8 @@ class Archives : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"mkfs.fat", "mcopy", "zip", "7z", "lha", "genisoimage", "tar"})
-      if (std::system((std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " > /dev/null").c_str()) != 0)
+      if (std::system(
+              (std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " > /dev/null").c_str()) != 0)
         GTEST_SKIP() << tool << " is not installed";
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
     char pattern[] = "/tmp/dosinst-archives-XXXXXX";
@@ -69,8 +70,9 @@ std::string content_of(MemberStore& store) {
 
 TEST_F(Archives, ASetOfImagesInEveryArchiveFormatIsTheWholeSetInNaturalOrder) {
   make_images(10);
-  const std::string images = "DISK1.IMG DISK2.IMG DISK3.IMG DISK4.IMG DISK5.IMG DISK6.IMG DISK7.IMG DISK8.IMG "
-                             "DISK9.IMG DISK10.IMG";
+  const std::string images =
+      "DISK1.IMG DISK2.IMG DISK3.IMG DISK4.IMG DISK5.IMG DISK6.IMG DISK7.IMG DISK8.IMG "
+      "DISK9.IMG DISK10.IMG";
   sh("zip -q set.zip " + images + " && 7z a -bd set.7z " + images + " && lha -aq set.lzh " + images +
      " && tar -czf set.tar.gz " + images + " && tar -cJf set.tar.xz " + images);
   for (const char* name : {"set.zip", "set.7z", "set.lzh", "set.tar.gz", "set.tar.xz"}) {
@@ -142,10 +144,8 @@ TEST_F(Archives, BigMembersGoToAPrivateFileThatLeavesNoName) {
   ArchiveContents contents;
   std::string error;
   const bool ok = read("set.zip", contents, error, limits);
-  if (old != nullptr)
-    ::setenv("TMPDIR", saved.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
   ASSERT_TRUE(ok) << error;
   EXPECT_TRUE(fs::is_empty(tmp));
   ASSERT_EQ(contents.members.size(), 2u);
@@ -172,10 +172,8 @@ void write_tar(const std::string& file, const std::vector<Crafted>& entries) {
     archive_entry_set_perm(e, 0644);
     archive_entry_set_size(e, static_cast<la_int64_t>(c.data.size()));
     if (!c.link.empty()) {
-      if (c.hard)
-        archive_entry_set_hardlink(e, c.link.c_str());
-      else
-        archive_entry_set_symlink(e, c.link.c_str());
+      if (c.hard) archive_entry_set_hardlink(e, c.link.c_str());
+      else archive_entry_set_symlink(e, c.link.c_str());
       archive_entry_set_size(e, 0);
     }
     archive_write_header(a, e);
@@ -199,7 +197,8 @@ TEST_F(Archives, DamageIsRefusedNamingTheArchiveAndTheMember) {
   write_tar(path("dots.tar"), {{"DISK1/../../etc/x", AE_IFREG, "x", "", false}});
   write_tar(path("absolute.tar"), {{"/etc/x", AE_IFREG, "x", "", false}});
   write_tar(path("symlink.tar"), {{"DISK1/LINK", AE_IFLNK, "", "/etc/passwd", false}});
-  write_tar(path("hardlink.tar"), {{"A.TXT", AE_IFREG, "a", "", false}, {"B.TXT", AE_IFREG, "", "A.TXT", true}});
+  write_tar(path("hardlink.tar"),
+            {{"A.TXT", AE_IFREG, "a", "", false}, {"B.TXT", AE_IFREG, "", "A.TXT", true}});
   write_tar(path("fifo.tar"), {{"PIPE", AE_IFIFO, "", "", false}});
   struct Case {
     const char* file;
@@ -245,7 +244,7 @@ TEST_F(Archives, AMemberThatDecodesToMoreThanItsDeclaredSizeIsCutAndRefused) {
     zip[at] = 100;
     zip[at + 1] = zip[at + 2] = zip[at + 3] = 0;
   };
-  set_size(22);                                   // local header: uncompressed size
+  set_size(22);                                            // local header: uncompressed size
   set_size(zip.rfind(std::string("PK\x01\x02", 4)) + 24);  // central directory: uncompressed size
   std::ofstream(dir_ / "over.zip", std::ios::binary) << zip;
   ArchiveContents contents;

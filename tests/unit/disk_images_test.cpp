@@ -64,8 +64,8 @@ class ImageTools : public ::testing::Test {
     for (char& c : noise) c = static_cast<char>(random());
     std::ofstream(dir_ / "noise.bin", std::ios::binary) << noise;
     std::ofstream(dir_ / "readme.txt") << "hello from the disk\r\n";
-    sh("rm -f " + name + " && mkfs.fat -C -n DISK" + std::to_string(kib) + " " + options + " " + name + " " + std::to_string(kib) +
-       " && mcopy -i " + name + " noise.bin readme.txt ::");
+    sh("rm -f " + name + " && mkfs.fat -C -n DISK" + std::to_string(kib) + " " + options + " " + name + " " +
+       std::to_string(kib) + " && mcopy -i " + name + " noise.bin readme.txt ::");
     return bytes_of(testing::read_all(dir_ / name));
   }
   fs::path dir_;
@@ -81,16 +81,17 @@ std::string read_root(ImageSource& image) {
     FatFile file(*volume, e);
     std::string data(e.size, '\0');
     const long n = file.read(data.data(), data.size());
-    out += e.name + (n == static_cast<long>(e.size) ? ":" + std::to_string(std::hash<std::string>{}(data))
-                                                     : std::string(":unreadable")) +
+    out += e.name +
+           (n == static_cast<long>(e.size) ? ":" + std::to_string(std::hash<std::string>{}(data))
+                                           : std::string(":unreadable")) +
            " ";
   }
   return out;
 }
 
 TEST_F(ImageTools, ImageDiskImagesMadeByDsktransReadBackAsTheirRawImages) {
-  for (const auto& [kib, options] : std::vector<std::pair<unsigned, std::string>>{
-           {360, ""}, {720, ""}, {1440, ""}, {1200, ""}}) {
+  for (const auto& [kib, options] :
+       std::vector<std::pair<unsigned, std::string>>{{360, ""}, {720, ""}, {1440, ""}, {1200, ""}}) {
     SCOPED_TRACE(kib);
     const Bytes raw = make_raw("disk.img", kib, options);
     sh("rm -f disk.imd && dsktrans -itype raw -otype imd disk.img disk.imd");
@@ -119,8 +120,8 @@ TEST_F(ImageTools, TeleDiskImagesOfTheWriterReadBackAndAsLibdskReadsThem) {
     std::string error;
     ASSERT_TRUE(read_td0(td0.data(), td0.size(), image, error)) << error;
     EXPECT_TRUE(image.bytes() == raw);
-    std::ofstream(dir_ / "disk.td0", std::ios::binary).write(reinterpret_cast<const char*>(td0.data()),
-                                                               static_cast<std::streamsize>(td0.size()));
+    std::ofstream(dir_ / "disk.td0", std::ios::binary)
+        .write(reinterpret_cast<const char*>(td0.data()), static_cast<std::streamsize>(td0.size()));
     sh("rm -f back.img && dsktrans -itype tele -otype raw disk.td0 back.img");
     EXPECT_TRUE(bytes_of(testing::read_all(dir_ / "back.img")) == raw);
   }
@@ -129,14 +130,22 @@ TEST_F(ImageTools, TeleDiskImagesOfTheWriterReadBackAndAsLibdskReadsThem) {
 TEST_F(ImageTools, EveryStandardFloppySizeIsARawImageByItsContent) {
   // mkfs.fat picks the geometry of the standard sizes itself; DMF and
   // 2.88M are given theirs.
-  const std::vector<std::pair<unsigned, std::string>> sizes = {
-      {160, ""}, {180, ""}, {320, ""}, {360, ""}, {720, ""}, {1200, ""}, {1440, ""}, {2880, ""},
-      {1680, "-g 2/21 -r 16 -s 4"}, {1722, "-g 2/21 -r 224 -s 1"}};
+  const std::vector<std::pair<unsigned, std::string>> sizes = {{160, ""},
+                                                               {180, ""},
+                                                               {320, ""},
+                                                               {360, ""},
+                                                               {720, ""},
+                                                               {1200, ""},
+                                                               {1440, ""},
+                                                               {2880, ""},
+                                                               {1680, "-g 2/21 -r 16 -s 4"},
+                                                               {1722, "-g 2/21 -r 224 -s 1"}};
   for (const auto& [kib, options] : sizes) {
     SCOPED_TRACE(kib);
     const Bytes raw = make_raw("f.img", kib, options);
     ASSERT_NE(floppy_format_of_size(raw.size()), nullptr);
-    EXPECT_EQ(detect_image_format(raw.data(), std::min<std::size_t>(raw.size(), IMAGE_FORMAT_HEAD_BYTES), raw.size()),
+    EXPECT_EQ(detect_image_format(raw.data(), std::min<std::size_t>(raw.size(), IMAGE_FORMAT_HEAD_BYTES),
+                                  raw.size()),
               ImageFormat::raw);
     std::string error;
     auto source = open_disk_image(raw.data(), raw.size(), error);
@@ -156,8 +165,9 @@ Bytes imd_of(const Bytes& raw, unsigned cylinders, unsigned heads, unsigned sect
   std::size_t index = 0;
   for (unsigned c = 0; c < cylinders; ++c)
     for (unsigned h = 0; h < heads; ++h) {
-      out.insert(out.end(), {5, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h | (maps ? 0xC0 : 0)),
-                             static_cast<std::uint8_t>(sectors), 2});
+      out.insert(out.end(),
+                 {5, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h | (maps ? 0xC0 : 0)),
+                  static_cast<std::uint8_t>(sectors), 2});
       // Interleaved numbering: the reader must order by number.
       std::vector<unsigned> order;
       for (unsigned s = 0; s < sectors; s += 2) order.push_back(s);
@@ -176,10 +186,8 @@ Bytes imd_of(const Bytes& raw, unsigned cylinders, unsigned heads, unsigned sect
         if (type != 0 && same && type % 2 == 1) ++type;
         out.push_back(type);
         if (type == 0) continue;
-        if (type % 2 == 0)
-          out.push_back(data[0]);
-        else
-          out.insert(out.end(), data, data + 512);
+        if (type % 2 == 0) out.push_back(data[0]);
+        else out.insert(out.end(), data, data + 512);
       }
       index += sectors;
     }
@@ -244,8 +252,10 @@ TEST(ImageDisk, DamageIsAnErrorSayingWhere) {
       {"no tracks", bytes_of("IMD 1.18: x\x1A"), "the image holds no sectors"},
       {"record cut", Bytes(good.begin(), good.begin() + h + 3), "track record 1 is cut short"},
       {"mode", with(h, 6), "track record 1 (cylinder 0, head 0): mode 6, head 0 or size code 2 out of range"},
-      {"head", with(h + 2, 2), "track record 1 (cylinder 0, head 2): mode 5, head 2 or size code 2 out of range"},
-      {"size code", with(h + 4, 7), "track record 1 (cylinder 0, head 0): mode 5, head 0 or size code 7 out of range"},
+      {"head", with(h + 2, 2),
+       "track record 1 (cylinder 0, head 2): mode 5, head 2 or size code 2 out of range"},
+      {"size code", with(h + 4, 7),
+       "track record 1 (cylinder 0, head 0): mode 5, head 0 or size code 7 out of range"},
       {"maps cut", with(h + 3, 9), "track record 1 (cylinder 0, head 0): its sector maps are cut short"},
       {"record type", with(h + 6, 9), "track record 1 (cylinder 0, head 0): sector 1 has record type 9"},
       {"data cut", with(h + 6, 1), "track record 1 (cylinder 0, head 0): sector 1 is cut short"},
@@ -318,13 +328,20 @@ TEST(TeleDisk, DamageIsAnErrorSayingWhere) {
   comment[12 + 10 + 3] ^= 1;
   const std::vector<Case> cases = {
       {"header CRC", with(9, 1), "the TeleDisk header fails its CRC"},
-      {"old compression", header_crc([&] { Bytes b = with(0, 't'); b[1] = 'd'; b[4] = 0x10; return b; }()),
+      {"old compression", header_crc([&] {
+         Bytes b = with(0, 't');
+         b[1] = 'd';
+         b[4] = 0x10;
+         return b;
+       }()),
        "TeleDisk 1.6 compression is not supported"},
       {"comment", comment, "the comment block fails its CRC"},
       {"track CRC", with(15, 0), "track 1 (cylinder 0, head 0): its header fails its CRC"},
-      {"cut", Bytes(good.begin(), good.end() - 100), "track 1 (cylinder 0, head 0), sector 2: its data is cut short"},
+      {"cut", Bytes(good.begin(), good.end() - 100),
+       "track 1 (cylinder 0, head 0), sector 2: its data is cut short"},
       {"no end", Bytes(good.begin(), good.end() - 1), "track 2 is cut short (no end of tracks)"},
-      {"data CRC", with(12 + 4 + 6 + 2 + 1 + 10, 0x55), "track 1 (cylinder 0, head 0), sector 1: its data fails its CRC"},
+      {"data CRC", with(12 + 4 + 6 + 2 + 1 + 10, 0x55),
+       "track 1 (cylinder 0, head 0), sector 1: its data fails its CRC"},
       {"size code", with(12 + 4 + 3, 7), "track 1 (cylinder 0, head 0), sector 1: size code 7 out of range"},
       {"encoding", with(12 + 4 + 6 + 2, 3), "track 1 (cylinder 0, head 0), sector 1: encoding 3"},
       {"raw length", with(12 + 4 + 6, 0), "track 1 (cylinder 0, head 0), sector 1: a raw block of 511 bytes"},
@@ -348,7 +365,8 @@ TEST(TeleDisk, DamageIsAnErrorSayingWhere) {
 TEST(TeleDisk, CompressionRoundTripsAndStopsAtItsLimit) {
   std::mt19937 random(7);
   Bytes data;
-  for (int i = 0; i < 300000; ++i) data.push_back(static_cast<std::uint8_t>(i % 5000 < 2000 ? random() : i / 64));
+  for (int i = 0; i < 300000; ++i)
+    data.push_back(static_cast<std::uint8_t>(i % 5000 < 2000 ? random() : i / 64));
   const Bytes packed = testing::lzhuf_encode(data);
   Bytes back;
   EXPECT_TRUE(lzhuf_decode(packed.data(), packed.size(), data.size() + 100, back));

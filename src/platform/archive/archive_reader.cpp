@@ -85,7 +85,8 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
       error = member + why;
       return false;
     }
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr || type == AE_IFLNK) {
+    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
+        type == AE_IFLNK) {
       error = member + "a link";
       return false;
     }

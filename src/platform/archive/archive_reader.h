@@ -16,7 +16,7 @@
 namespace dosinst {
 
 struct ArchiveLimits {
-  std::uint64_t total = std::uint64_t{2} << 30;      // all members together
+  std::uint64_t total = std::uint64_t{2} << 30;       // all members together
   std::uint64_t in_memory = std::uint64_t{32} << 20;  // a bigger member goes to a private file
   std::size_t members = 20000;
 };

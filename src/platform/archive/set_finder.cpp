@@ -62,8 +62,8 @@ long disk_number(std::string_view name) {
   while (start > 0 && is_digit(name[start - 1])) --start;
   if (start == end || end - start > 4) return -1;
   std::size_t word = start;
-  while (word > 0 && (name[word - 1] == ' ' || name[word - 1] == '_' || name[word - 1] == '-' ||
-                      name[word - 1] == '.'))
+  while (word > 0 &&
+         (name[word - 1] == ' ' || name[word - 1] == '_' || name[word - 1] == '-' || name[word - 1] == '.'))
     --word;
   if (word < 4) return -1;
   const std::string_view d = name.substr(word - 4, 4);
@@ -122,7 +122,8 @@ bool find_set(const std::vector<SetEntry>& entries, bool one_disk, SetLayout& ou
   bool first = true;
   for (const SetEntry& e : entries) {
     const std::size_t slash = e.path.find('/');
-    const std::string top = slash == std::string::npos ? (e.directory ? e.path : std::string()) : e.path.substr(0, slash);
+    const std::string top =
+        slash == std::string::npos ? (e.directory ? e.path : std::string()) : e.path.substr(0, slash);
     if (first) root = top;
     else if (top != root) root.clear();
     first = false;

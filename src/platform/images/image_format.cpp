@@ -9,8 +9,8 @@
 namespace dosinst {
 
 const FloppyFormat FLOPPY_FORMATS[10] = {
-    {"160K", 40, 1, 8},  {"180K", 40, 1, 9},  {"320K", 40, 2, 8},   {"360K", 40, 2, 9},
-    {"720K", 80, 2, 9},  {"1.2M", 80, 2, 15}, {"1.44M", 80, 2, 18}, {"2.88M", 80, 2, 36},
+    {"160K", 40, 1, 8},         {"180K", 40, 1, 9},         {"320K", 40, 2, 8},   {"360K", 40, 2, 9},
+    {"720K", 80, 2, 9},         {"1.2M", 80, 2, 15},        {"1.44M", 80, 2, 18}, {"2.88M", 80, 2, 36},
     {"1.68M (DMF)", 80, 2, 21}, {"1.72M (DMF)", 82, 2, 21},
 };
 
@@ -27,11 +27,15 @@ bool at(const std::uint8_t* head, std::size_t size, std::size_t offset, const ch
 }
 
 bool is_archive(const std::uint8_t* h, std::size_t n) {
-  return at(h, n, 0, "PK\x03\x04", 4) || at(h, n, 0, "PK\x05\x06", 4) || at(h, n, 0, "7z\xBC\xAF\x27\x1C", 6) ||
-         at(h, n, 0, "Rar!\x1A\x07", 6) || at(h, n, 0, "MSCF", 4) ||
+  return at(h, n, 0, "PK\x03\x04", 4) || at(h, n, 0, "PK\x05\x06", 4) ||
+         at(h, n, 0, "7z\xBC\xAF\x27\x1C", 6) || at(h, n, 0, "Rar!\x1A\x07", 6) || at(h, n, 0, "MSCF", 4) ||
          (at(h, n, 2, "-lh", 3) && at(h, n, 6, "-", 1)) || (at(h, n, 2, "-lz", 3) && at(h, n, 6, "-", 1)) ||
          at(h, n, 257, "ustar", 5) || at(h, n, 0, "\x1F\x8B", 2) || at(h, n, 0, "BZh", 3) ||
-         at(h, n, 0, "\xFD" "7zXZ\x00", 6) || at(h, n, 0, "\x28\xB5\x2F\xFD", 4);
+         at(h, n, 0,
+            "\xFD"
+            "7zXZ\x00",
+            6) ||
+         at(h, n, 0, "\x28\xB5\x2F\xFD", 4);
 }
 
 // A parameter block whose sector size, cluster size and counts make sense.
@@ -77,7 +81,8 @@ const char* image_format_name(ImageFormat format) {
   return "of no known format";
 }
 
-std::unique_ptr<ImageSource> open_disk_image(const std::uint8_t* bytes, std::size_t size, std::string& error) {
+std::unique_ptr<ImageSource> open_disk_image(const std::uint8_t* bytes, std::size_t size,
+                                             std::string& error) {
   const ImageFormat format = detect_image_format(bytes, size);
   if (format == ImageFormat::raw) return std::make_unique<MemoryImage>(bytes, size);
   if (format != ImageFormat::imd && format != ImageFormat::td0) {

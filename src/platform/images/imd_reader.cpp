@@ -25,8 +25,8 @@ struct Cursor {
 };
 
 std::string where(std::size_t track, std::uint32_t cylinder, std::uint32_t head) {
-  return "track record " + std::to_string(track + 1) + " (cylinder " + std::to_string(cylinder) +
-         ", head " + std::to_string(head) + ")";
+  return "track record " + std::to_string(track + 1) + " (cylinder " + std::to_string(cylinder) + ", head " +
+         std::to_string(head) + ")";
 }
 
 }  // namespace
@@ -109,10 +109,8 @@ bool read_imd(const std::uint8_t* data, std::size_t size, SectorImage& out, std:
         // Types 5 to 8 were read with a data error: their bytes are not the disk's.
         sector.readable = *kind < 5 && bytes == track.sector_size;
         if (sector.readable) {
-          if (compressed)
-            sector.data.assign(bytes, *stored);
-          else
-            sector.data.assign(stored, stored + bytes);
+          if (compressed) sector.data.assign(bytes, *stored);
+          else sector.data.assign(stored, stored + bytes);
         }
       }
       track.sectors.push_back(std::move(sector));

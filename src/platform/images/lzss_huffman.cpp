@@ -44,10 +44,8 @@ void Tree::rebuild() {
   }
   for (unsigned i = 0; i < TABLE; ++i) {
     const unsigned k = son_[i];
-    if (k >= TABLE)
-      parent_[k] = i;
-    else
-      parent_[k] = parent_[k + 1] = i;
+    if (k >= TABLE) parent_[k] = i;
+    else parent_[k] = parent_[k + 1] = i;
   }
 }
 
@@ -109,7 +107,9 @@ unsigned position_upper_of(std::uint8_t first_byte) {
   return 63;
 }
 
-unsigned position_length_of(std::uint8_t first_byte) { return position_code_length(position_upper_of(first_byte)); }
+unsigned position_length_of(std::uint8_t first_byte) {
+  return position_code_length(position_upper_of(first_byte));
+}
 
 }  // namespace lzhuf
 
@@ -161,7 +161,8 @@ struct PositionTables {
 
 }  // namespace
 
-bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& out) {
+bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out) {
   using namespace lzhuf;
   static const PositionTables tables;
   auto tree = std::make_unique<Tree>();

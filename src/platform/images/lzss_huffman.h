@@ -12,9 +12,9 @@ namespace dosinst {
 
 namespace lzhuf {
 
-constexpr unsigned RING = 4096;      // N, the ring of past bytes
-constexpr unsigned LONGEST = 60;     // F, the longest match
-constexpr unsigned THRESHOLD = 2;    // a match is longer than this
+constexpr unsigned RING = 4096;                          // N, the ring of past bytes
+constexpr unsigned LONGEST = 60;                         // F, the longest match
+constexpr unsigned THRESHOLD = 2;                        // a match is longer than this
 constexpr unsigned SYMBOLS = 256 - THRESHOLD + LONGEST;  // literals, then match lengths
 constexpr unsigned TABLE = 2 * SYMBOLS - 1;              // nodes of the tree
 constexpr unsigned ROOT = TABLE - 1;
@@ -54,6 +54,7 @@ constexpr std::uint8_t RING_FILL = 0x20;
 
 // Decodes `data` until its bits run out or `limit` bytes are out; false when
 // the limit is reached with input left (`out` then holds `limit` bytes).
-bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& out);
+bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out);
 
 }  // namespace dosinst

@@ -36,7 +36,8 @@ struct Cursor {
 
 // Expands one stored data block (method byte first) into `sector`, which
 // has the sector's size; false when it does not fill the sector exactly.
-bool expand(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_t>& sector, std::string& why) {
+bool expand(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_t>& sector,
+            std::string& why) {
   if (size == 0) {
     why = "an empty data block";
     return false;
@@ -99,9 +100,7 @@ bool expand(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_
         }
       }
       break;
-    default:
-      why = "encoding " + std::to_string(method);
-      return false;
+    default: why = "encoding " + std::to_string(method); return false;
   }
   if (p != end || at != want) {
     why = "a data block that decodes to " + std::to_string(at) + " of " + std::to_string(want) + " bytes";
