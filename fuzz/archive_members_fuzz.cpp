@@ -25,9 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::uint64_t total = 0;
   for (const dosinst::ArchiveMember& m : contents.members) {
-    if (m.path.empty() || m.path[0] == '/' || m.path.find("..") == 0 ||
-        m.path.find("/../") != std::string::npos)
-      __builtin_trap();
+    if (m.path.empty() || m.path[0] == '/') __builtin_trap();
+    for (std::size_t start = 0; start <= m.path.size();) {
+      std::size_t end = m.path.find('/', start);
+      if (end == std::string::npos) end = m.path.size();
+      const std::string part = m.path.substr(start, end - start);
+      if (part.empty() || part == "." || part == "..") __builtin_trap();
+      start = end + 1;
+    }
     if (m.data) total += m.data->size();
   }
   if (total > limits.total || contents.members.size() > limits.members) __builtin_trap();

@@ -161,45 +161,75 @@ struct PositionTables {
 
 }  // namespace
 
-bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit,
-                  std::vector<std::uint8_t>& out) {
+struct LzhufDecoder::State {
+  State(const std::uint8_t* data, std::size_t size) : in(data, size) {
+    std::memset(ring, lzhuf::RING_FILL, lzhuf::RING - lzhuf::LONGEST);
+    std::memset(ring + lzhuf::RING - lzhuf::LONGEST, 0, lzhuf::LONGEST);
+  }
+  lzhuf::Tree tree;
+  std::uint8_t ring[lzhuf::RING];
+  unsigned r = lzhuf::RING - lzhuf::LONGEST;
+  BitReader in;
+  unsigned copy_from = 0;  // a match being copied
+  unsigned copy_left = 0;
+  bool ended = false;
+};
+
+LzhufDecoder::LzhufDecoder(const std::uint8_t* data, std::size_t size)
+    : state_(std::make_unique<State>(data, size)) {}
+LzhufDecoder::~LzhufDecoder() = default;
+
+bool LzhufDecoder::decode_to(std::vector<std::uint8_t>& out, std::size_t want) {
   using namespace lzhuf;
   static const PositionTables tables;
-  auto tree = std::make_unique<Tree>();
-  std::uint8_t ring[RING];
-  std::memset(ring, RING_FILL, RING - LONGEST);
-  std::memset(ring + RING - LONGEST, 0, LONGEST);
-  unsigned r = RING - LONGEST;
-  BitReader in(data, size);
-  out.clear();
-  for (;;) {
-    unsigned c = tree->son(ROOT);
-    while (c < TABLE) c = tree->son(c + in.bit());
-    if (in.ended()) return true;
-    c -= TABLE;
-    tree->update(c);
-    if (c < 256) {
-      if (out.size() == limit) return false;
-      out.push_back(static_cast<std::uint8_t>(c));
-      ring[r] = static_cast<std::uint8_t>(c);
-      r = (r + 1) & (RING - 1);
+  State& s = *state_;
+  auto put = [&](std::uint8_t b) {
+    out.push_back(b);
+    s.ring[s.r] = b;
+    s.r = (s.r + 1) & (RING - 1);
+  };
+  while (out.size() < want) {
+    if (s.copy_left > 0) {
+      put(s.ring[s.copy_from]);
+      s.copy_from = (s.copy_from + 1) & (RING - 1);
+      --s.copy_left;
       continue;
     }
-    const unsigned first = in.bits(8);
-    unsigned low = first;
-    for (unsigned n = tables.length[first] - 2; n > 0; --n) low = (low << 1) | in.bit();
-    if (in.ended()) return true;
-    const unsigned position = (unsigned{tables.upper[first]} << 6) | (low & 0x3F);
-    const unsigned from = (r - position - 1) & (RING - 1);
-    const unsigned length = c - 255 + THRESHOLD;
-    for (unsigned k = 0; k < length; ++k) {
-      if (out.size() == limit) return false;
-      const std::uint8_t b = ring[(from + k) & (RING - 1)];
-      out.push_back(b);
-      ring[r] = b;
-      r = (r + 1) & (RING - 1);
+    if (s.ended) return false;
+    unsigned c = s.tree.son(ROOT);
+    while (c < TABLE) c = s.tree.son(c + s.in.bit());
+    if (s.in.ended()) {
+      s.ended = true;
+      return false;
     }
+    c -= TABLE;
+    s.tree.update(c);
+    if (c < 256) {
+      put(static_cast<std::uint8_t>(c));
+      continue;
+    }
+    const unsigned first = s.in.bits(8);
+    unsigned low = first;
+    for (unsigned n = tables.length[first] - 2u; n > 0; --n) low = (low << 1) | s.in.bit();
+    if (s.in.ended()) {
+      s.ended = true;
+      return false;
+    }
+    const unsigned position = (unsigned{tables.upper[first]} << 6) | (low & 0x3F);
+    s.copy_from = (s.r - position - 1) & (RING - 1);
+    s.copy_left = c - 255 + THRESHOLD;
   }
+  return true;
+}
+
+bool lzhuf_decode(const std::uint8_t* data, std::size_t size, std::size_t limit,
+                  std::vector<std::uint8_t>& out) {
+  out.clear();
+  LzhufDecoder decoder(data, size);
+  decoder.decode_to(out, limit);
+  if (out.size() < limit) return true;
+  std::vector<std::uint8_t> more;
+  return !decoder.decode_to(more, 1);
 }
 
 }  // namespace dosinst

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace dosinst {
@@ -51,6 +52,23 @@ unsigned position_length_of(std::uint8_t first_byte);
 constexpr std::uint8_t RING_FILL = 0x20;
 
 }  // namespace lzhuf
+
+// A compressed stream decoded on demand, so that a reader that finds damage
+// early stops decoding there.
+class LzhufDecoder {
+ public:
+  LzhufDecoder(const std::uint8_t* data, std::size_t size);
+  ~LzhufDecoder();
+  LzhufDecoder(const LzhufDecoder&) = delete;
+  LzhufDecoder& operator=(const LzhufDecoder&) = delete;
+  // Appends decoded bytes to `out` until it holds `want` bytes or the bits
+  // run out; whether it holds `want`.
+  bool decode_to(std::vector<std::uint8_t>& out, std::size_t want);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Decodes `data` until its bits run out or `limit` bytes are out; false when
 // the limit is reached with input left (`out` then holds `limit` bytes).

@@ -1,6 +1,7 @@
 #include "platform/images/td0_reader.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/images/lzss_huffman.h"
@@ -22,11 +23,22 @@ constexpr std::size_t DECODED_LIMIT = 2 * SECTOR_IMAGE_MAX_BYTES;
 
 unsigned word(const std::uint8_t* p) { return p[0] | (unsigned{p[1]} << 8); }
 
+// The bytes after the header: the file's own, or those decoded from it on
+// demand, into a buffer that never moves (so pointers taken stay valid).
 struct Cursor {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
+  LzhufDecoder* decoder = nullptr;
+  std::vector<std::uint8_t>* decoded = nullptr;
   bool take(std::size_t count, const std::uint8_t*& out) {
+    if (decoder != nullptr && count > size - at) {
+      const std::size_t want = at + count;
+      if (want > decoded->capacity()) return false;  // more than a floppy's image: it does not decode
+      decoder->decode_to(*decoded, want);
+      data = decoded->data();
+      size = decoded->size();
+    }
     if (count > size - at) return false;
     out = data + at;
     at += count;
@@ -136,19 +148,18 @@ bool read_td0(const std::uint8_t* data, std::size_t size, SectorImage& out, std:
   }
   const bool compressed = data[0] == 't';
   const unsigned version = data[4];
-  std::vector<std::uint8_t> decoded;
   Cursor in{data + HEADER_BYTES, size - HEADER_BYTES};
+  std::unique_ptr<LzhufDecoder> decoder;
+  std::vector<std::uint8_t> decoded;
   if (compressed) {
     if (version < FIRST_LZHUF_VERSION) {
       error = "TeleDisk " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
               " compression is not supported";
       return false;
     }
-    if (!lzhuf_decode(in.data, in.size, DECODED_LIMIT, decoded)) {
-      error = "the compressed TeleDisk data decodes to more than any floppy holds";
-      return false;
-    }
-    in = Cursor{decoded.data(), decoded.size()};
+    decoder = std::make_unique<LzhufDecoder>(in.data, in.size);
+    decoded.reserve(DECODED_LIMIT);
+    in = Cursor{decoded.data(), 0, 0, decoder.get(), &decoded};
   }
   const char* const damaged = compressed ? " (the compressed data does not decode)" : "";
   if (data[7] & STEPPING_COMMENT) {
