@@ -143,7 +143,17 @@ TEST_F(Archives, BigMembersGoToAPrivateFileThatLeavesNoName) {
   limits.in_memory = 1000;
   ArchiveContents contents;
   std::string error;
-  const bool ok = read("set.zip", contents, error, limits);
+  bool ok = read("set.zip", contents, error, limits);
+  // Members in memory up to the limit of them all, the rest in files.
+  ArchiveLimits shared;
+  shared.memory_total = 400000;
+  ArchiveContents mixed;
+  ok = read("set.zip", mixed, error, shared) && ok;
+  // A member of unknown size moves to a file when it outgrows memory.
+  auto store = MemberStore::make(0, 1000, error);
+  const std::string part(600, 'p');
+  ok = store != nullptr && store->append(part.data(), part.size(), error) && store->in_memory() &&
+       store->append(part.data(), part.size(), error) && !store->in_memory() && ok;
   if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
   else ::unsetenv("TMPDIR");
   ASSERT_TRUE(ok) << error;
@@ -151,6 +161,11 @@ TEST_F(Archives, BigMembersGoToAPrivateFileThatLeavesNoName) {
   ASSERT_EQ(contents.members.size(), 2u);
   EXPECT_FALSE(contents.members[0].data->in_memory());
   EXPECT_EQ(content_of(*contents.members[1].data), testing::read_all(dir_ / "DISK2.IMG"));
+  ASSERT_EQ(mixed.members.size(), 2u);
+  EXPECT_TRUE(mixed.members[0].data->in_memory());
+  EXPECT_FALSE(mixed.members[1].data->in_memory());
+  EXPECT_EQ(content_of(*mixed.members[1].data), testing::read_all(dir_ / "DISK2.IMG"));
+  EXPECT_EQ(content_of(*store), part + part);
 }
 
 // Writes a tar archive of crafted entries with libarchive's writer.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/archive/member_path.h"
@@ -54,7 +55,7 @@ std::string why_of(archive* a, const char* otherwise) {
 bool read_members(archive* a, const std::string& name, const ArchiveLimits& limits, ArchiveContents& out,
                   std::string& error) {
   out.members.clear();
-  std::uint64_t total = 0;
+  std::uint64_t total = 0, in_memory = 0;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -111,7 +112,8 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
       return false;
     }
     const std::uint64_t cap = declared ? size : left;
-    m.data = MemberStore::make(declared ? size : 0, limits.in_memory, why);
+    const std::uint64_t memory_left = limits.memory_total - std::min(limits.memory_total, in_memory);
+    m.data = MemberStore::make(declared ? size : 0, std::min(limits.in_memory, memory_left), why);
     if (m.data == nullptr) {
       error = member + why;
       return false;
@@ -141,6 +143,7 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
       return false;
     }
     total += m.data->size();
+    if (m.data->in_memory()) in_memory += m.data->size();
     out.members.push_back(std::move(m));
   }
   out.iso9660 = archive_format(a) == ARCHIVE_FORMAT_ISO9660;

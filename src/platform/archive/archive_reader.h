@@ -18,6 +18,8 @@ namespace dosinst {
 struct ArchiveLimits {
   std::uint64_t total = std::uint64_t{2} << 30;       // all members together
   std::uint64_t in_memory = std::uint64_t{32} << 20;  // a bigger member goes to a private file
+  std::uint64_t memory_total = std::uint64_t{256}
+                               << 20;  // and so do all once the members in memory hold this
   std::size_t members = 20000;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,26 +14,37 @@ namespace dosinst {
 std::unique_ptr<MemberStore> MemberStore::make(std::uint64_t expected, std::uint64_t memory_limit,
                                                std::string& error) {
   std::unique_ptr<MemberStore> store(new MemberStore());
+  store->memory_limit_ = memory_limit;
   if (expected <= memory_limit) {
     store->bytes_.reserve(static_cast<std::size_t>(expected));
     return store;
   }
+  if (!store->to_file(error)) return nullptr;
+  return store;
+}
+
+// Moves the bytes held so far into a new private file.
+bool MemberStore::to_file(std::string& error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dosinst-member-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
     error = "cannot make a private temporary folder: " + std::string(std::strerror(errno));
-    return nullptr;
+    return false;
   }
   const std::string file = dir + "/data";
-  store->fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   const int saved = errno;
   ::unlink(file.c_str());
   ::rmdir(dir.c_str());
-  if (store->fd_ < 0) {
+  if (fd < 0) {
     error = "cannot make a private temporary file: " + std::string(std::strerror(saved));
-    return nullptr;
+    return false;
   }
-  return store;
+  std::vector<std::uint8_t> held;
+  held.swap(bytes_);
+  fd_ = fd;
+  size_ = 0;
+  return append(held.data(), held.size(), error);
 }
 
 MemberStore::~MemberStore() {
@@ -40,6 +52,8 @@ MemberStore::~MemberStore() {
 }
 
 bool MemberStore::append(const void* data, std::size_t count, std::string& error) {
+  if (fd_ < 0 && count > memory_limit_ - std::min<std::uint64_t>(memory_limit_, size_) && !to_file(error))
+    return false;
   if (fd_ < 0) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + count);

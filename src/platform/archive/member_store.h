@@ -16,9 +16,10 @@ namespace dosinst {
 
 class MemberStore : public ImageSource {
  public:
-  // A store for up to `expected` bytes: in memory up to `memory_limit`, else
-  // a private file under TMPDIR (or /tmp). Null with `error` when the file
-  // cannot be made.
+  // A store for `expected` bytes (0 when not known): in memory while it
+  // holds no more than `memory_limit`, else, from the start or from the
+  // append that goes past it, a private file under TMPDIR (or /tmp). Null
+  // with `error` when the file cannot be made.
   static std::unique_ptr<MemberStore> make(std::uint64_t expected, std::uint64_t memory_limit,
                                            std::string& error);
   ~MemberStore() override;
@@ -37,6 +38,8 @@ class MemberStore : public ImageSource {
 
  private:
   MemberStore() = default;
+  bool to_file(std::string& error);
+  std::uint64_t memory_limit_ = 0;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::vector<std::uint8_t> bytes_;

@@ -66,7 +66,11 @@ bool walk(const std::string& root, const std::string& relative, int depth, std::
   ::closedir(d);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (out.size() >= SET_SEARCH_ENTRIES) return true;
+    if (out.size() >= SET_SEARCH_ENTRIES) {
+      error = "'" + root + "': more than " + std::to_string(SET_SEARCH_ENTRIES) + " entries within " +
+              std::to_string(SET_SEARCH_DEPTH) + " levels";
+      return false;
+    }
     const std::string path = relative.empty() ? name : relative + "/" + name;
     struct stat st;
     if (::lstat((root + "/" + path).c_str(), &st) != 0) continue;
