@@ -215,6 +215,7 @@ TEST_F(Archives, DamageIsRefusedNamingTheArchiveAndTheMember) {
   write_tar(path("hardlink.tar"),
             {{"A.TXT", AE_IFREG, "a", "", false}, {"B.TXT", AE_IFREG, "", "A.TXT", true}});
   write_tar(path("fifo.tar"), {{"PIPE", AE_IFIFO, "", "", false}});
+  write_tar(path("escape.tar"), {{"A\x1b[2J/../x", AE_IFREG, "x", "", false}});
   struct Case {
     const char* file;
     std::string message;  // after "'<path>'"
@@ -227,6 +228,7 @@ TEST_F(Archives, DamageIsRefusedNamingTheArchiveAndTheMember) {
       {"symlink.tar", ", member 'DISK1/LINK': a link"},
       {"hardlink.tar", ", member 'B.TXT': a link"},
       {"fifo.tar", ", member 'PIPE': not a file or a folder"},
+      {"escape.tar", ", member 'A?[2J/../x': a path with '..'"},  // no escape reaches the terminal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/archive/member_path.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 
@@ -62,14 +63,15 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     const int status = archive_read_next_header(a, &entry);
     if (status == ARCHIVE_EOF) break;
     const char* raw = status >= ARCHIVE_WARN && entry != nullptr ? archive_entry_pathname(entry) : nullptr;
-    const std::string shown = raw != nullptr ? raw : "";
+    const std::string name_shown = raw != nullptr ? shown(raw) : "";
     if (status < ARCHIVE_WARN) {
-      error = "'" + name + "': " +
-              (out.members.empty() ? std::string() : "after member '" + out.members.back().path + "': ") +
-              why_of(a, "the archive is damaged or cut short");
+      error =
+          "'" + name + "': " +
+          (out.members.empty() ? std::string() : "after member '" + shown(out.members.back().path) + "': ") +
+          why_of(a, "the archive is damaged or cut short");
       return false;
     }
-    const std::string member = "'" + name + "', member '" + shown + "': ";
+    const std::string member = "'" + name + "', member '" + name_shown + "': ";
     if (raw == nullptr) {
       error = "'" + name + "': a member whose name cannot be read";
       return false;

@@ -36,7 +36,7 @@ struct ArchiveContents {
 };
 
 // Reads the archive file `path`. False with `error` naming the archive and,
-// where it lies in one, the member: a member that fails its CRC, is
+// where it lies in one, the member (control characters shown as '?'): a member that fails its CRC, is
 // encrypted, is a link or a special file, has an unsafe path or decodes to
 // more than its declared size; a truncated or unreadable archive; the
 // limits exceeded.

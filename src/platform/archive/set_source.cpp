@@ -13,6 +13,7 @@
 #include "platform/fat/fat_volume.h"
 #include "platform/host/image_file.h"
 #include "platform/images/sector_image.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 
@@ -200,8 +201,9 @@ std::vector<std::string> set_listing(const FoundSet& set) {
   for (std::size_t i = 0; i < set.disks.size(); ++i) {
     const FoundDisk& d = set.disks[i];
     std::string labels;
-    for (const std::string& l : d.labels) labels += (labels.empty() ? "" : ", ") + l;
-    lines.push_back(std::to_string(i + 1) + "  " + d.name + "  " + (labels.empty() ? "(no label)" : labels));
+    for (const std::string& l : d.labels) labels += (labels.empty() ? "" : ", ") + shown(l);
+    lines.push_back(std::to_string(i + 1) + "  " + shown(d.name) + "  " +
+                    (labels.empty() ? "(no label)" : labels));
   }
   return lines;
 }

@@ -48,7 +48,8 @@ struct FoundSet {
 bool find_set_at(const std::string& path, const ArchiveLimits& limits, FoundSet& out, std::string& error);
 
 // The lines of `--set PATH --list`: one a disk, its number, its name and its
-// labels ("1  DISK1.IMG  DISK 1"; "(no label)" when it has none).
+// labels ("1  DISK1.IMG  DISK 1"; "(no label)" when it has none), control
+// characters shown as '?'.
 std::vector<std::string> set_listing(const FoundSet& set);
 
 }  // namespace dosinst
