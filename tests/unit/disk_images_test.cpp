@@ -383,6 +383,11 @@ TEST(ImageFormats, AreToldByContent) {
   std::memcpy(iso.data() + 0x8001, "CD001", 5);
   Bytes text = bytes_of("just some text that is no image");
   EXPECT_EQ(detect_image_format(zip.data(), zip.size()), ImageFormat::archive);
+  Bytes lzh = {0x20, 0x00, '-', 'l', 'h', '5', '-', 0, 0};
+  Bytes tar(600, 0);
+  std::memcpy(tar.data() + 257, "ustar", 5);
+  EXPECT_EQ(detect_image_format(lzh.data(), lzh.size()), ImageFormat::archive);
+  EXPECT_EQ(detect_image_format(tar.data(), tar.size()), ImageFormat::archive);
   EXPECT_EQ(detect_image_format(iso.data(), iso.size()), ImageFormat::iso9660);
   EXPECT_EQ(detect_image_format(text.data(), text.size()), ImageFormat::unknown);
   std::string error;

@@ -26,16 +26,22 @@ bool at(const std::uint8_t* head, std::size_t size, std::size_t offset, const ch
   return offset <= size && n <= size - offset && std::memcmp(head + offset, magic, n) == 0;
 }
 
-bool is_archive(const std::uint8_t* h, std::size_t n) {
+// Archives whose signature opens the file: no boot sector begins so.
+bool is_archive_by_start(const std::uint8_t* h, std::size_t n) {
   return at(h, n, 0, "PK\x03\x04", 4) || at(h, n, 0, "PK\x05\x06", 4) ||
          at(h, n, 0, "7z\xBC\xAF\x27\x1C", 6) || at(h, n, 0, "Rar!\x1A\x07", 6) || at(h, n, 0, "MSCF", 4) ||
-         (at(h, n, 2, "-lh", 3) && at(h, n, 6, "-", 1)) || (at(h, n, 2, "-lz", 3) && at(h, n, 6, "-", 1)) ||
-         at(h, n, 257, "ustar", 5) || at(h, n, 0, "\x1F\x8B", 2) || at(h, n, 0, "BZh", 3) ||
+         at(h, n, 0, "\x1F\x8B", 2) || at(h, n, 0, "BZh", 3) ||
          at(h, n, 0,
             "\xFD"
             "7zXZ\x00",
             6) ||
          at(h, n, 0, "\x28\xB5\x2F\xFD", 4);
+}
+
+// Archives whose signature lies further in (lha's method, tar's magic).
+bool is_archive_within(const std::uint8_t* h, std::size_t n) {
+  return (at(h, n, 2, "-lh", 3) && at(h, n, 6, "-", 1)) || (at(h, n, 2, "-lz", 3) && at(h, n, 6, "-", 1)) ||
+         at(h, n, 257, "ustar", 5);
 }
 
 // A parameter block whose sector size, cluster size and counts make sense.
@@ -64,8 +70,9 @@ ImageFormat detect_image_format(const std::uint8_t* head, std::size_t size, std:
   if (looks_like_imd(head, size) && std::memchr(head, 0x1A, size) != nullptr) return ImageFormat::imd;
   if (looks_like_td0(head, size)) return ImageFormat::td0;
   if (at(head, size, 0x8001, "CD001", 5)) return ImageFormat::iso9660;
+  if (is_archive_by_start(head, size)) return ImageFormat::archive;
   if (plausible_boot_sector(head, size) || dos1_floppy(head, size, total)) return ImageFormat::raw;
-  if (is_archive(head, size)) return ImageFormat::archive;
+  if (is_archive_within(head, size)) return ImageFormat::archive;
   return ImageFormat::unknown;
 }
 
