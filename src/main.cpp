@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   }
   LoggingDos logging(*dos, log);
   Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
-  ProgressDos progress(recorded, *dos, console);
+  ProgressDos progress(recorded, console);
   Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);

@@ -29,7 +29,7 @@ bool ask_ibm_compatible(Dos& dos) {
   say(dos, "  BIOS undefined\n  This computer is IBM compatible? (Y/N) >");
   for (;;) {
     dos.discard_input();
-    dos.expect(Question{QuestionKind::ibm, ""});
+    dos.question_asked(Question{QuestionKind::ibm, ""});
     const int key = dos.read_key();
     if (key == 'Y' || key == 'y') {
       say(dos, "\n");
@@ -54,7 +54,7 @@ bool choose_monitor(Dos& dos, Hardware& hardware, DisplayChoice& display) {
   int value;
   for (;;) {
     dos.discard_input();
-    dos.expect(Question{QuestionKind::monitor, ""});
+    dos.question_asked(Question{QuestionKind::monitor, ""});
     key = dos.read_key();
     if (key == KEY_NONE) return false;
     if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';

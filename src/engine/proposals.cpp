@@ -32,7 +32,7 @@ bool write_proposal(Dos& dos, const char* directory, const char* file, const std
   if (handle < 0) return report_unwritten(dos, directory, file);
   bool written = dos.truncate_file(handle) && write_text(dos, handle, text);
   written = dos.close_file(handle) && written;
-  if (written) dos.proposal_written(name.c_str());
+  if (written) dos.file_written(name.c_str());
   return written || report_unwritten(dos, directory, file);
 }
 

@@ -39,9 +39,9 @@ class Console {
   virtual void discard() = 0;
   // One key without echo: 0..255, KEY_EXTENDED, or KEY_NONE at the end of input.
   virtual int read_key() = 0;
-  // The next read answers `question`. Consoles that answer nothing by
-  // themselves ignore it.
-  virtual void expect(const Question& question) { (void)question; }
+  // The next read answers `question` (the machine's report of it passed
+  // on). Consoles that answer nothing by themselves ignore it.
+  virtual void question_asked(const Question& question) { (void)question; }
 };
 
 }  // namespace dosinst

@@ -1,7 +1,8 @@
 // The DOS machine the installer runs on: drives, disks, files, console,
 // environment and programs. Everything the installer asks of the operating
-// system goes through this interface; HostDos provides it on a POSIX host and
-// the tests provide an in-memory machine.
+// system goes through this interface, and what it reports as it goes (the
+// Status it is); DosMachine provides it over drives, on the host and in
+// memory for the tests.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/status.h"
 
 namespace dosinst {
 
@@ -29,7 +31,7 @@ struct LabelRecord {
   char name[13] = {};
 };
 
-class Dos {
+class Dos : public Status {
  public:
   virtual ~Dos() = default;
 
@@ -64,6 +66,8 @@ class Dos {
   virtual bool close_file(int handle) = 0;
   // Whether two open handles refer to the same file.
   virtual bool same_file(int handle_a, int handle_b) = 0;
+  // The size of an open file.
+  virtual bool file_size(int handle, std::uint64_t& bytes) = 0;
   virtual bool delete_file(const char* path) = 0;
 
   // Console.
@@ -76,9 +80,6 @@ class Dos {
   virtual void discard_input() = 0;
   // One key without echo: 0..255, KEY_EXTENDED, or KEY_NONE at the end of input.
   virtual int read_key() = 0;
-  // The next read of the console answers `question`; a console that answers
-  // questions by itself needs to know which one is asked.
-  virtual void expect(const Question& question) { (void)question; }
 
   // Environment.
   virtual bool get_env(const char* name, std::string& value) = 0;
@@ -90,10 +91,6 @@ class Dos {
   // Hands the command line made of `argv` joined by blanks to the command
   // interpreter.
   virtual int run_interpreter(const char* const* argv) = 0;
-
-  // The file `path` now holds a start-up file proposal, for the record of
-  // the run.
-  virtual void proposal_written(const char* path) { (void)path; }
 };
 
 }  // namespace dosinst

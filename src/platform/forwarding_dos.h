@@ -32,13 +32,13 @@ class ForwardingDos : public Dos {
   bool truncate_file(int handle) override { return next_.truncate_file(handle); }
   bool close_file(int handle) override { return next_.close_file(handle); }
   bool same_file(int handle_a, int handle_b) override { return next_.same_file(handle_a, handle_b); }
+  bool file_size(int handle, std::uint64_t& bytes) override { return next_.file_size(handle, bytes); }
   bool delete_file(const char* path) override { return next_.delete_file(path); }
 
   void write_out(const char* data, std::size_t count) override { next_.write_out(data, count); }
   bool read_line(std::string& line) override { return next_.read_line(line); }
   void discard_input() override { next_.discard_input(); }
   int read_key() override { return next_.read_key(); }
-  void expect(const Question& question) override { next_.expect(question); }
 
   bool get_env(const char* name, std::string& value) override { return next_.get_env(name, value); }
   void set_env(const char* name, const std::string& value) override { next_.set_env(name, value); }
@@ -47,7 +47,12 @@ class ForwardingDos : public Dos {
     return next_.start_program(path, argv);
   }
   int run_interpreter(const char* const* argv) override { return next_.run_interpreter(argv); }
-  void proposal_written(const char* path) override { next_.proposal_written(path); }
+
+  void copy_started(std::uint64_t size) override { next_.copy_started(size); }
+  void copy_progress(std::uint64_t done) override { next_.copy_progress(done); }
+  void copy_ended() override { next_.copy_ended(); }
+  void question_asked(const Question& question) override { next_.question_asked(question); }
+  void file_written(const char* dos_path) override { next_.file_written(dos_path); }
 
  protected:
   Dos& next_;

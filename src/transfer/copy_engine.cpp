@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/streams/output.h"
+#include "transfer/copy_report.h"
 
 namespace dosinst {
 
@@ -60,7 +61,9 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
   }
 
   say(dos, "Copy %s -> %s ... ", src_path, new_destination ? engine.dest_path.c_str() : "append");
+  const CopyReport report(dos, source);
   char* const buffer = engine.buffer.get();
+  std::uint64_t done = 0;
   for (;;) {
     const long got = dos.read_file(source, buffer, IO_BUFFER_SIZE);
     if (got < 0) {
@@ -68,6 +71,8 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
       return copy_failed(dos, engine, source);
     }
     if (got == 0) break;
+    done += static_cast<std::uint64_t>(got);
+    dos.copy_progress(done);
     if (dos.write_file(engine.dest_handle, buffer, static_cast<std::size_t>(got)) != got) {
       say(dos, "\n    !!! Write error\n");
       return copy_failed(dos, engine, source);

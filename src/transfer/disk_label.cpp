@@ -27,7 +27,7 @@ Outcome check_disk_label(Dos& dos, std::string& wanted) {
     if (asked) {
       say(dos, "\nInsert floppy disk \"%s\" and press Enter (Esc - exit)\n", wanted.c_str());
       dos.discard_input();
-      dos.expect(Question{QuestionKind::disk, wanted});
+      dos.question_asked(Question{QuestionKind::disk, wanted});
       const int key = dos.read_key();
       if (key == KEY_ESC || key == KEY_NONE) return Outcome::exit_user;
       dos.change_disk(wanted.c_str());

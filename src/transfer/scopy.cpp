@@ -7,6 +7,7 @@
 #include "engine/words.h"
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/output.h"
+#include "transfer/copy_report.h"
 #include "transfer/disk_label.h"
 #include "transfer/unpack_records.h"
 
@@ -29,6 +30,7 @@ bool unpack_file(Dos& dos, const char* target, const char* source_path, const ch
   }
   const bool cut = dest.truncate();
   say(dos, "Copy %s -> %s ... ", source_path, dest_path.c_str());
+  const CopyReport report(dos, source.handle());
   if (!cut) {
     // Old content would be left behind the unpacked bytes.
     say(dos, "\n    !!! Write error\n");

@@ -47,7 +47,7 @@ bool check_path(Dos& dos, const std::string& answer) {
   say(dos, "\n    Directory <%s> does not exist, create? (Y/N)  >", answer.c_str());
   dos.discard_input();
   for (;;) {
-    dos.expect(Question{QuestionKind::create, answer});
+    dos.question_asked(Question{QuestionKind::create, answer});
     const int key = dos.read_key();
     if (key == 'y' || key == 'Y') {
       say(dos, " Y\n");
@@ -70,7 +70,7 @@ Outcome prompt_path(Dos& dos, std::string& destination, const std::string& name,
     print_prompt(dos, prompt, default_path);
     dos.discard_input();
     std::string answer;
-    dos.expect(Question{QuestionKind::path, name, again});
+    dos.question_asked(Question{QuestionKind::path, name, again});
     const bool input_ended = !dos.read_line(answer);
     answer = answer.substr(0, answer.find(' '));
     if (answer.empty()) answer = default_path;

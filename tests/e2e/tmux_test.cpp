@@ -249,17 +249,27 @@ TEST_F(TmuxTest, CtrlCAtAKeyPromptEndsTheProgram) {
 
 // A copy of 200 MiB, held still for a moment once it has begun so that it
 // runs longer than the half second after which its progress shows. `pipe`
-// puts `| tee out.txt` after dosinst, so that its output is not a terminal.
+// puts `| tee out.txt` after dosinst, so that its output is not a terminal;
+// `image` puts the disk's files into a FAT16 disk image.
 class ProgressTest : public TmuxTest {
  protected:
   static constexpr std::uintmax_t SIZE = 200u << 20;
-  void start_big_copy(bool pipe) {
+  void start_big_copy(bool pipe, bool image = false) {
     script("SET 0 APP C:\\APP Where? \nCOPY DISK1 BIG.DAT\n");
     std::ofstream(dir_ / "answers.txt") << "APP=\ncreate=yes\n";
     std::ofstream(dir_ / "disk" / "BIG.DAT").close();
     fs::resize_file(dir_ / "disk" / "BIG.DAT", SIZE);
+    std::string disk = "disk";
+    if (image) {
+      const std::string d = dir_.string();
+      ASSERT_EQ(std::system(("mkfs.fat -C -F 16 -n DISK1 " + d + "/disk.img 262144 >/dev/null && mcopy -i " +
+                             d + "/disk.img " + d + "/disk/install.txt " + d + "/disk/BIG.DAT ::")
+                                .c_str()),
+                0);
+      disk = "disk.img";
+    }
     std::ofstream(dir_ / "run.sh") << "cd " << dir_.string() << "\nsh -c 'echo $$ > pid; exec " DOSINST_BINARY
-                                   << " -d C:=c -k DISK1=disk --answers answers.txt --unattended'"
+                                   << " -d C:=c -k DISK1=" << disk << " --answers answers.txt --unattended'"
                                    << (pipe ? " | tee out.txt" : "") << "\necho EXIT=$?\n";
     type_line("sh " + (dir_ / "run.sh").string());
     const fs::path copy = dir_ / "c" / "APP" / "BIG.DAT";
@@ -291,6 +301,18 @@ class ProgressTest : public TmuxTest {
 
 TEST_F(ProgressTest, ALongCopyShowsItsPercentageAndErasesItBeforeComplete) {
   start_big_copy(false);
+  ASSERT_TRUE(wait_for("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... ")) << screen();
+  const std::string line = line_starting("Copy BIG.DAT");
+  EXPECT_TRUE(line.size() > 36 && line.back() == '%') << line;
+  finish();
+}
+
+// The machine reports the copy's size whatever the drive: a copy out of a
+// disk image shows it too.
+TEST_F(ProgressTest, ACopyFromADiskImageShowsItToo) {
+  if (std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v mcopy >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs dosfstools and mtools";
+  start_big_copy(false, true);
   ASSERT_TRUE(wait_for("Copy BIG.DAT -> C:\\APP\\BIG.DAT ... ")) << screen();
   const std::string line = line_starting("Copy BIG.DAT");
   EXPECT_TRUE(line.size() > 36 && line.back() == '%') << line;

@@ -41,22 +41,22 @@ TEST(AnswersConsole, AnswersTheQuestionsNamedAndLeavesTheRestToTheKeyboard) {
   Answers answers = parsed("app=C:\\APP\ncreate=no\nmonitor=b\n");
   AnswersConsole console(keyboard, answers, true);
   std::string line;
-  console.expect({QuestionKind::path, "APP"});
+  console.question_asked({QuestionKind::path, "APP"});
   ASSERT_TRUE(console.read_line(line));
   EXPECT_EQ(line, "C:\\APP");
   EXPECT_EQ(keyboard.shown, "C:\\APP\n") << "shown as if typed";
   // Asked again after a refusal: the keyboard's turn.
-  console.expect({QuestionKind::path, "APP", true});
+  console.question_asked({QuestionKind::path, "APP", true});
   console.read_line(line);
   EXPECT_EQ(line, "typed");
-  console.expect({QuestionKind::path, "OTHER"});
+  console.question_asked({QuestionKind::path, "OTHER"});
   console.read_line(line);
   EXPECT_EQ(keyboard.lines, 2);
-  console.expect({QuestionKind::create, "C:\\APP"});
+  console.question_asked({QuestionKind::create, "C:\\APP"});
   EXPECT_EQ(console.read_key(), 'N');
-  console.expect({QuestionKind::monitor, ""});
+  console.question_asked({QuestionKind::monitor, ""});
   EXPECT_EQ(console.read_key(), 'B');
-  console.expect({QuestionKind::ibm, ""});
+  console.question_asked({QuestionKind::ibm, ""});
   EXPECT_EQ(console.read_key(), 'k');
   EXPECT_EQ(console.read_key(), 'k') << "a read without a question is the keyboard's";
   EXPECT_TRUE(answers.find("APP")->used && answers.find("CREATE")->used && answers.find("MONITOR")->used);
@@ -72,7 +72,7 @@ TEST(AnswersConsole, MonitorAnswersAreTheMenusKeys) {
     Keyboard keyboard;
     Answers answers = parsed(std::string("monitor=") + value + "\n");
     AnswersConsole console(keyboard, answers, false);
-    console.expect({QuestionKind::monitor, ""});
+    console.question_asked({QuestionKind::monitor, ""});
     EXPECT_EQ(console.read_key(), key) << value;
   }
   for (const char* value : {"d", "k", "10", "", "others", "-1"}) {
@@ -88,10 +88,10 @@ TEST(AnswersConsole, WithoutAKeyboardEveryUnansweredReadMeetsTheEndOfInput) {
   Answers answers = parsed("# none\n");
   AnswersConsole console(keyboard, answers, false);
   std::string line = "left";
-  console.expect({QuestionKind::path, "APP"});
+  console.question_asked({QuestionKind::path, "APP"});
   EXPECT_FALSE(console.read_line(line));
   EXPECT_EQ(line, "");
-  console.expect({QuestionKind::disk, "DISK2"});
+  console.question_asked({QuestionKind::disk, "DISK2"});
   EXPECT_EQ(console.read_key(), KEY_NONE);
   EXPECT_EQ(keyboard.lines + keyboard.keys, 0);
 }
@@ -101,14 +101,14 @@ TEST(AnswersConsole, DisksAutoPutsTheDiskInOnceAndGivesUpWhenItIsNotInTheSet) {
   Answers answers = parsed("disks=auto\n");
   AnswersConsole console(keyboard, answers, true);
   console.set_disk_finder([](const std::string& label) { return label == "DISK2"; });
-  console.expect({QuestionKind::disk, "DISK2"});
+  console.question_asked({QuestionKind::disk, "DISK2"});
   EXPECT_EQ(console.read_key(), '\r');
   // The same disk asked for at once again: putting it in did not help.
-  console.expect({QuestionKind::disk, "DISK2"});
+  console.question_asked({QuestionKind::disk, "DISK2"});
   EXPECT_EQ(console.read_key(), KEY_ESC);
-  console.expect({QuestionKind::disk, "DISK3"});
+  console.question_asked({QuestionKind::disk, "DISK3"});
   EXPECT_EQ(console.read_key(), KEY_ESC);
-  console.expect({QuestionKind::disk, "DISK2"});
+  console.question_asked({QuestionKind::disk, "DISK2"});
   EXPECT_EQ(console.read_key(), '\r');
   EXPECT_EQ(keyboard.keys, 0);
 }

@@ -35,7 +35,7 @@ TEST(Check, ReadsEveryCommandOfASetAndRunsNothing) {
   for (const char* file :
        {"README.TXT", "BIG.1", "ravix.com", "telum.com", "dorva.com", "minok.com", "sabeto.com"})
     dos.put_file(std::string("A:\\") + file, "x");
-  dos.disk_in_drive = 1;
+  dos.insert_disk(1);
   dos.put_file("A:\\BIG.2", "x");
   dos.put_file("A:\\PART2.TXT",
                "SCOPY INSTALLD.ISK WORDS.PAK WORDS.TXT\n"
@@ -47,7 +47,7 @@ TEST(Check, ReadsEveryCommandOfASetAndRunsNothing) {
                                             "d",
                                             6));
   dos.put_file("A:\\SETUP.EXE", "x");
-  dos.disk_in_drive = 0;
+  dos.insert_disk(0);
   const auto c_before = dos.drive_volume('C').nodes;
 
   LineTable first;

@@ -145,8 +145,8 @@ TEST(CopyFile, DataThatDoesNotReachTheDisk) {
     m.define("APP", "C:\\APP");
     m.dos.put_file("A:\\APP.EXE", data);
     m.dos.drive_volume('C').room = r.room;
-    if (r.fail_read_after >= 0) m.dos.fail_read_after["A:\\APP.EXE"] = r.fail_read_after;
-    if (r.fail_close) m.dos.fail_close.insert("C:\\APP\\APP.EXE");
+    if (r.fail_read_after >= 0) m.dos.fail_read_after("A:\\APP.EXE", r.fail_read_after);
+    if (r.fail_close) m.dos.fail_close("C:\\APP\\APP.EXE");
     const bool fails = r.output != "Copy APP.EXE -> C:\\APP\\APP.EXE ... complete\n";
     EXPECT_EQ(m.command("COPY", "DISK1 APP.EXE", 4), fails ? Outcome::stop : Outcome::go_on) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
@@ -193,7 +193,7 @@ TEST(Copy, FieldsAndWordCounts) {
     Machine m;
     m.define("APP", "C:\\APP");
     m.dos.input = "\x1b";  // a disk prompt would end the program
-    m.dos.fail_open.insert("A:\\F");
+    m.dos.fail_open("A:\\F");
     const Outcome outcome = m.command("COPY", r.parameters, 6);
     if (r.accepted) {
       EXPECT_EQ(outcome, Outcome::stop) << r.parameters;
@@ -247,9 +247,9 @@ TEST(Xcopy, FailuresInsideABlock) {
     m.dos.put_file("A:\\P2", std::string(40000, '2'));
     m.dos.put_file("A:\\P3", "3");
     std::string script = "DIR 0 APP\n" + parts;
-    m.dos.env["APP"] = "C:\\APP";
-    if (std::strcmp(r.staged, "read") == 0) m.dos.fail_read_after["A:\\P2"] = 2 * 16384 - 1;
-    if (std::strcmp(r.staged, "close") == 0) m.dos.fail_close.insert("C:\\APP\\D.DAT");
+    m.dos.set_env("APP", "C:\\APP");
+    if (std::strcmp(r.staged, "read") == 0) m.dos.fail_read_after("A:\\P2", 2 * 16384 - 1);
+    if (std::strcmp(r.staged, "close") == 0) m.dos.fail_close("C:\\APP\\D.DAT");
     if (std::strcmp(r.staged, "disk") == 0) {
       script = "DIR 0 APP\nXCOPY D.DAT\nDISK1 P1\nDISK2 P2\nEND\n";
       m.dos.input = "\x1b";
@@ -262,7 +262,7 @@ TEST(Xcopy, FailuresInsideABlock) {
 TEST(Xcopy, PartWhoseSourceIsTheOpenDestination) {
   // A part names the block's destination itself, by its path on drive C:.
   Machine m;
-  m.dos.env["APP"] = "C:\\APP";
+  m.dos.set_env("APP", "C:\\APP");
   m.dos.put_file("A:\\P1", "part one");
   EXPECT_EQ(m.run_script("DIR 0 APP\nXCOPY D.DAT\nDISK1 P1\nDISK1 C:\\APP\\d.dat\nEND\n", 2),
             "Copy P1 -> C:\\APP\\D.DAT ... complete\n\n    File <C:\\APP\\D.DAT> open error (write)\n"
@@ -310,7 +310,7 @@ TEST(Xcopy, BlockLines) {
   };
   for (const auto& r : rows) {
     Machine m;
-    m.dos.env["APP"] = "C:\\APP";
+    m.dos.set_env("APP", "C:\\APP");
     m.dos.put_file("A:\\P1", "one");
     m.dos.put_file("A:\\P2", "two");
     EXPECT_EQ(m.run_script(r.script, r.status), r.output) << r.what;

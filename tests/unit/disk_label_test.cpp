@@ -33,7 +33,7 @@ TEST(DiskLabel, PromptDiscardsBeforeEveryKey) {
   EXPECT_EQ(check_disk_label(dos, wanted), Outcome::go_on);
   EXPECT_EQ(dos.output, "\nInsert floppy disk \"TWO\" and press Enter (Esc - exit)\n");
   EXPECT_EQ(dos.discards, 1);
-  EXPECT_EQ(dos.disk_in_drive, 1);
+  EXPECT_EQ(dos.disk_in_drive(), 1);
 }
 
 TEST(DiskLabel, OnlyLettersAreFolded) {

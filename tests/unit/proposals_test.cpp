@@ -61,8 +61,8 @@ TEST(Proposals, AFileThatCannotBeWrittenIsReportedAndTheOtherIsStillWritten) {
   };
   for (const auto& r : rows) {
     Machine m;
-    if (r.fail_open) m.dos.fail_open.insert(r.fail_open);
-    if (r.fail_close) m.dos.fail_close.insert(r.fail_close);
+    if (r.fail_open) m.dos.fail_open(r.fail_open);
+    if (r.fail_close) m.dos.fail_close(r.fail_close);
     m.dos.drive_volume('C').room = r.room;
     EXPECT_FALSE(m.propose()) << r.what;
     EXPECT_EQ(m.dos.output, r.output) << r.what;
@@ -92,7 +92,7 @@ TEST(Proposals, NothingIsCutThatWouldExceed255Characters) {
   // The PATH line: "PATH=" and the value with its semicolon make 255 at most.
   for (std::size_t length : {249u, 250u}) {
     Machine m;
-    m.dos.env["PATH"] = std::string(length, 'p');
+    m.dos.set_env("PATH", std::string(length, 'p'));
     const bool written = m.propose();
     EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG) << length;
     if (length == 249) {

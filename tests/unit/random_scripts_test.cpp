@@ -89,7 +89,7 @@ TEST(RandomScripts, EveryRunEndsCleanly) {
     t.dos.disk(1).nodes = t.dos.disk(0).nodes;
     t.dos.drive_volume('C').free = std::uniform_int_distribution<std::uint64_t>(0, 1u << 20)(rng);
     t.dos.input = random_input(rng);
-    t.dos.env["APP"] = "c:\\app";
+    t.dos.set_env("APP", "c:\\app");
     t.run.first_argument = round % 2 ? "C:" : "";
 
     const int status = run_installation(t.run);

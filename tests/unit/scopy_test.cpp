@@ -141,7 +141,7 @@ TEST(Scopy, FilesThatCannotBeOpened) {
     Machine m;  // the destination refuses to open: the source is not opened
     m.target("C:\\APP");
     m.dos.put_file("A:\\DATA.PAK", bytes({0, 'a'}));
-    m.dos.fail_open.insert("C:\\APP\\OUT.DAT");
+    m.dos.fail_open("C:\\APP\\OUT.DAT");
     EXPECT_EQ(m.scopy("DISK1 DATA.PAK OUT.DAT"), Outcome::stop);
     EXPECT_EQ(m.dos.output, "\n    Copy error DATA.PAK -> C:\\APP\\OUT.DAT\n");
   }
@@ -210,7 +210,7 @@ TEST(Scopy, WriteFailuresStopTheInstallation) {
     Machine m;  // the data does not reach the disk when the file is closed
     m.target("C:\\APP");
     m.dos.put_file("A:\\DATA.PAK", bytes({0, 'a'}));
-    m.dos.fail_close.insert("C:\\APP\\OUT.DAT");
+    m.dos.fail_close("C:\\APP\\OUT.DAT");
     EXPECT_EQ(m.scopy("DISK1 DATA.PAK OUT.DAT"), Outcome::stop);
     EXPECT_EQ(m.dos.output,
               "Copy DATA.PAK -> C:\\APP\\OUT.DAT ... \n    !!! Write error\n"
@@ -233,7 +233,7 @@ TEST(Scopy, ReadFailureIsNotAnEnd) {
   Machine m;
   m.target("C:\\APP");
   m.dos.put_file("A:\\DATA.PAK", packed);
-  m.dos.fail_read_after["A:\\DATA.PAK"] = static_cast<long>(STREAM_BUFFER_SIZE);
+  m.dos.fail_read_after("A:\\DATA.PAK", static_cast<long>(STREAM_BUFFER_SIZE));
   EXPECT_EQ(m.scopy("DISK1 DATA.PAK OUT.DAT"), Outcome::stop);
   EXPECT_EQ(m.dos.output,
             "Copy DATA.PAK -> C:\\APP\\OUT.DAT ... \n    File <DATA.PAK> read error\n"
@@ -273,7 +273,7 @@ TEST(Scopy, FieldsAndTheirWidths) {
     Machine m;
     m.target("C:\\APP");
     // A wrong disk: a refused line must not get as far as the prompt.
-    m.dos.disk(0).labels = {"OTHER"};
+    m.dos.disk(0).volume_labels = {"OTHER"};
     const Outcome outcome = m.scopy(row.parameters);
     if (row.valid) {
       EXPECT_EQ(outcome, Outcome::exit_user) << row.parameters;

@@ -143,12 +143,12 @@ TEST(LoadScript, MissingOrUnreadableFile) {
   LineTable table;
   EXPECT_FALSE(load_script(dos, "none.txt", table));
   dos.put_file("A:\\S.TXT", "x\n");
-  dos.fail_open.insert("A:\\S.TXT");
+  dos.fail_open("A:\\S.TXT");
   EXPECT_FALSE(load_script(dos, "S.TXT", table));
   // A read that fails is no end of the script: the rest would be lost unseen.
-  dos.fail_open.clear();
+  dos.drive_volume('A').fail_open.clear();
   dos.put_file("A:\\R.TXT", "SET 0 A C:\\A x\nCOPY DISK1 F\n");
-  dos.fail_read_after["A:\\R.TXT"] = 4;
+  dos.fail_read_after("A:\\R.TXT", 4);
   EXPECT_FALSE(load_script(dos, "R.TXT", table));
 }
 

@@ -72,7 +72,7 @@ TEST(UnpackRecords, AFailedReadIsNeitherAnEndNorACut) {
   // run that began in the first buffer.
   for (const long fail_after : {4L, static_cast<long>(STREAM_BUFFER_SIZE)}) {
     testing::MemoryDos dos;
-    dos.fail_read_after["A:\\DATA.PAK"] = fail_after;
+    dos.fail_read_after("A:\\DATA.PAK", fail_after);
     const UnpackResult got = decode(dos, std::string(STREAM_BUFFER_SIZE - 2, '\x80') + std::string("\x05"
                                                                                                    "abcdef",
                                                                                                    7));

@@ -75,10 +75,10 @@ TEST(SizeValue, Texts) {
 
 TEST(Set, EnvironmentDefaultIsUpperCasedWhereItStands) {
   Machine m;
-  m.dos.env["APP"] = "c:\\app";
+  m.dos.set_env("APP", "c:\\app");
   m.dos.input = "\n";
   ASSERT_EQ(m.command("SET", "0 app C:\\OTHER Where [%s]", 3), Outcome::go_on);
-  EXPECT_EQ(m.dos.env["APP"], "C:\\APP");
+  EXPECT_EQ(m.dos.env("APP"), "C:\\APP");
   EXPECT_EQ(m.run.vars.rows[0].path, "C:\\APP");
   EXPECT_EQ(m.run.vars.rows[0].name, "APP");
   EXPECT_EQ(m.dos.output, "\nWhere [C:\\APP]\n");
@@ -111,8 +111,8 @@ TEST(Dir, LookupOrder) {
   Machine m;
   m.dos.input = "C:\\APP\n";
   ASSERT_EQ(m.command("SET", "0 APP C:\\APP ?", 1), Outcome::go_on);
-  m.dos.env["APP"] = "C:\\FROMENV";
-  m.dos.env["OTHER"] = "relative\\as is";
+  m.dos.set_env("APP", "C:\\FROMENV");
+  m.dos.set_env("OTHER", "relative\\as is");
   ASSERT_EQ(m.command("DIR", "0 app", 2), Outcome::go_on);
   ASSERT_EQ(m.command("DIR", "-1 other words", 3), Outcome::go_on);
   ASSERT_EQ(m.run.vars.rows.size(), 3u);

@@ -37,7 +37,7 @@ void AnswersConsole::write(const char* data, std::size_t count) { host_.write(da
 
 void AnswersConsole::flush() { host_.flush(); }
 
-void AnswersConsole::expect(const Question& question) {
+void AnswersConsole::question_asked(const Question& question) {
   if (question.kind != QuestionKind::disk || question.subject != inserted_) inserted_.clear();
   expected_ = question;
   expecting_ = true;

@@ -27,7 +27,7 @@ class AnswersConsole : public Console {
   bool read_line(std::string& line) override;
   void discard() override;
   int read_key() override;
-  void expect(const Question& question) override;
+  void question_asked(const Question& question) override;
 
   // Prints on standard error, one line each, the keys no question took.
   void report_unused();

@@ -78,6 +78,13 @@ bool ImageDrive::identity(int file, FileIdentity& out) {
   return true;
 }
 
+bool ImageDrive::file_size(int file, std::uint64_t& bytes) {
+  FatFile* open = file_of(file);
+  if (open == nullptr) return false;
+  bytes = open->size();
+  return true;
+}
+
 bool ImageDrive::free_space(std::uint64_t& bytes) {
   const FatGeometry& geometry = volume_->geometry();
   std::uint64_t free_clusters = 0;

@@ -9,8 +9,8 @@
 
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/host/drive.h"
 #include "platform/host/image_file.h"
+#include "platform/machine/drive.h"
 
 namespace dosinst {
 
@@ -28,6 +28,7 @@ class ImageDrive : public Drive {
   bool truncate(int) override { return false; }
   bool close(int file) override;
   bool identity(int file, FileIdentity& out) override;
+  bool file_size(int file, std::uint64_t& bytes) override;
 
   bool remove(const DriveParts&) override { return false; }
   bool make_dir(const DriveParts&) override { return false; }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
@@ -384,6 +385,39 @@ bool LocalDrive::identity(int file, FileIdentity& out) {
   struct stat st;
   if (::fstat(file, &st) != 0) return false;
   out = FileIdentity{0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
+  return true;
+}
+
+bool LocalDrive::file_size(int file, std::uint64_t& bytes) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) return false;
+  bytes = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool LocalDrive::attributes(int file, std::uint32_t& bits) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) return false;
+  bits = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+bool LocalDrive::set_attributes(int file, std::uint32_t bits) {
+  return ::fchmod(file, static_cast<mode_t>(bits & 07777)) == 0;
+}
+
+bool LocalDrive::remove_dir(const DriveParts& parts, std::string& why) {
+  Walk w;
+  if (!walk(parts, w) || !w.parent_there || w.entry.empty() || !w.exists) {
+    why = std::strerror(ENOENT);
+    return false;
+  }
+  const bool current = index_current(w.top());
+  if (::unlinkat(w.top(), w.entry.c_str(), AT_REMOVEDIR) != 0) {
+    why = errno == ENOTEMPTY || errno == EEXIST ? "not empty" : std::strerror(errno);
+    return false;
+  }
+  note_change(w.top(), current, w.entry, false);
   return true;
 }
 

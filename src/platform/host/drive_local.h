@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/drive.h"
+#include "platform/machine/drive.h"
 
 namespace dosinst {
 
@@ -37,9 +37,13 @@ class LocalDrive : public Drive {
   bool truncate(int file) override;
   bool close(int file) override;
   bool identity(int file, FileIdentity& out) override;
+  bool file_size(int file, std::uint64_t& bytes) override;
+  bool attributes(int file, std::uint32_t& bits) override;
+  bool set_attributes(int file, std::uint32_t bits) override;
 
   bool remove(const DriveParts& parts) override;
   bool make_dir(const DriveParts& parts) override;
+  bool remove_dir(const DriveParts& parts, std::string& why) override;
   bool free_space(std::uint64_t& bytes) override;
 
   bool host_path(const DriveParts& parts, std::string& host) override;

@@ -1,7 +1,6 @@
-// The DOS machine on a POSIX host: drives are host directories, the
+// The DOS machine on the host: drives are host directories, the
 // distribution disks are host directories or disk images, the console is the
-// one it is given. Each drive is a Drive (drive.h); the handles, the current
-// directories and the label search are kept here, above them.
+// one it is given.
 #pragma once
 
 #include <memory>
@@ -9,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_environment.h"
 #include "platform/dosbox/dosbox_settings.h"
-#include "platform/host/drive.h"
+#include "platform/machine/dos_machine.h"
 #include "platform/programs/start_machine.h"
 
 namespace dosinst {
@@ -36,41 +33,16 @@ struct HostConfig {
 
 class ProgramRouter;
 
-// Programs are started by a ProgramRouter (`--programs`), which sees the
+// The host's factory of the DOS machine and what programs need of it: the
+// drives and disks the command line names, the process environment; the
+// starts themselves are a ProgramRouter's (`--programs`), which sees the
 // machine as a StartMachine.
-class HostDos : public Dos, public StartMachine {
+class HostDos : public DosMachine, public StartMachine {
  public:
   // Null, with `error` set, when the host cannot give this machine.
   // `console` must outlive the machine.
   static std::unique_ptr<HostDos> create(const HostConfig& config, Console& console, std::string& error);
   ~HostDos() override;
-
-  int current_drive() override;
-  bool drive_valid(const char* letter_colon) override;
-  bool free_space(int drive, std::uint64_t& bytes) override;
-  bool change_dir(const char* path) override;
-  bool make_dir(const char* path) override;
-
-  bool label_find_first(LabelRecord& record) override;
-  bool label_find_next(LabelRecord& record) override;
-  void change_disk(const char* wanted) override;
-
-  int open_file(const char* path, OpenMode mode) override;
-  long read_file(int handle, void* buffer, std::size_t count) override;
-  long write_file(int handle, const void* buffer, std::size_t count) override;
-  bool truncate_file(int handle) override;
-  bool close_file(int handle) override;
-  bool same_file(int handle_a, int handle_b) override;
-  bool delete_file(const char* path) override;
-
-  void write_out(const char* data, std::size_t count) override;
-  bool read_line(std::string& line) override;
-  void discard_input() override;
-  int read_key() override;
-  void expect(const Question& question) override;
-
-  bool get_env(const char* name, std::string& value) override;
-  void set_env(const char* name, const std::string& value) override;
 
   int start_program(const char* path, const char* const* argv) override;
   int run_interpreter(const char* const* argv) override;
@@ -87,16 +59,11 @@ class HostDos : public Dos, public StartMachine {
   bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out) override;
   // Whether the last program started ran in DOSBox rather than on the host.
   bool last_start_in_dosbox() const;
-  // Whether a disk of the set carries the label `wanted` (in search form).
-  bool has_disk(const char* wanted);
   // The host directory of the current drive's current directory.
   std::string current_host_dir() override;
   // A descriptor of that directory (the caller closes it); -1 when the
   // drive has none.
   int current_dir_fd() override;
-  // After a started program: what the drives know of their names is read
-  // again.
-  void forget_names();
   // The environment of the DOS machine, for programs started in an emulator.
   const DosEnvironment& dos_environment() const override { return environment_; }
   // The process environment as dosinst was started, for programs started on
@@ -111,34 +78,8 @@ class HostDos : public Dos, public StartMachine {
   void return_disk(const std::string& dir) override;
 
  private:
-  HostDos();
-  // The drive number and the components from its root that `dos_path` names,
-  // "." and ".." applied, as written; null for an invalid drive.
-  Drive* locate(const char* dos_path, DriveParts& parts, int* drive_out = nullptr);
-  struct DriveSlot {
-    std::shared_ptr<Drive> drive;  // null: no such drive
-    DriveParts cwd;                // as matched on the drive
-  };
-  struct Disk {
-    bool has_label = false;
-    std::string label;
-    std::shared_ptr<Drive> drive;
-  };
-  struct OpenFile {
-    std::shared_ptr<Drive> drive;  // null: a free handle
-    int file = -1;
-  };
-  OpenFile* open_file_of(int handle);
-  int find_disk(const char* wanted);  // the index of the disk labelled `wanted`, or -1
-  DriveSlot drives_[26];
-  std::vector<Disk> disks_;
-  std::size_t disk_in_drive_ = 0;
-  int disk_drive_ = 1;
+  explicit HostDos(Console& console);
   std::unique_ptr<ProgramRouter> programs_;
-  std::vector<OpenFile> files_;
-  std::size_t label_next_ = 0;
-  Console* console_ = nullptr;
-  DosEnvironment environment_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
 };

@@ -107,7 +107,7 @@ int LoggingDos::run_interpreter(const char* const* argv) {
   return status;
 }
 
-void LoggingDos::proposal_written(const char* path) {
+void LoggingDos::file_written(const char* path) {
   log_.write(JsonObject().text("event", "proposal_written").text("dos", path).text("host", host_path(path)));
 }
 

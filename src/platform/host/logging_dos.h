@@ -25,7 +25,7 @@ class LoggingDos : public ForwardingDos {
   bool delete_file(const char* path) override;
   int start_program(const char* path, const char* const* argv) override;
   int run_interpreter(const char* const* argv) override;
-  void proposal_written(const char* path) override;
+  void file_written(const char* path) override;
 
  private:
   struct Written {

@@ -40,6 +40,7 @@ bool ByteStream::refill() {
     return false;
   }
   size_ = static_cast<std::size_t>(n);
+  dos_.copy_progress(consumed_ + size_);
   return true;
 }
 

@@ -1,7 +1,7 @@
-// One drive of the host machine: a host folder or a disk image. HostDos keeps
-// the handles, the current directories and the disks' labels above it; a
-// drive only answers for paths given as components from its root, with "."
-// and ".." already applied, each as written.
+// One drive of the DOS machine: a host folder, a disk image, or memory in the
+// tests. DosMachine keeps the handles, the current directories and the
+// disks' labels above it; a drive only answers for paths given as components
+// from its root, with "." and ".." already applied, each as written.
 #pragma once
 
 #include <cstddef>
@@ -40,9 +40,24 @@ class Drive {
   virtual bool truncate(int file) = 0;
   virtual bool close(int file) = 0;
   virtual bool identity(int file, FileIdentity& out) = 0;
+  // The size of the open file `file` now.
+  virtual bool file_size(int file, std::uint64_t& bytes) = 0;
+  // What the drive keeps of an open file beside its bytes (a host folder:
+  // its permission bits), read and given back so that a copy kept before a
+  // change comes back as it was. A drive that keeps nothing more says false
+  // to the reading and true to the setting.
+  virtual bool attributes(int, std::uint32_t&) { return false; }
+  virtual bool set_attributes(int, std::uint32_t) { return true; }
 
   virtual bool remove(const DriveParts& parts) = 0;
   virtual bool make_dir(const DriveParts& parts) = 0;
+  // Removes the empty directory `parts`; false, with `why` saying so, when it
+  // is not empty or the drive refuses.
+  virtual bool remove_dir(const DriveParts& parts, std::string& why) {
+    (void)parts;
+    why = "read-only drive";
+    return false;
+  }
   virtual bool free_space(std::uint64_t& bytes) = 0;
 
   // The host path of an entry, for programs started on the host; false when
