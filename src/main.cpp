@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "cli.h"
 #include "engine/at_defaults.h"
@@ -11,6 +13,7 @@
 #include "machine_config.h"
 #include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
+#include "platform/host/drive_local.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
@@ -78,19 +81,21 @@ int main(int argc, char** argv) {
   }
   console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
+  std::unique_ptr<LocalDrive> kept;  // the folder of kept files, beside the log
   if (!options.log_file.empty()) {
-    if (!log_outside_drives(options.log_file, machine_setup, error) ||
-        !log.create(options.log_file, error)) {
+    if (!log_outside_drives(options.log_file, machine_setup, error) || !log.create(options.log_file, error) ||
+        (kept = LocalDrive::open(log.kept_dir(), error)) == nullptr) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());
       return EXIT_USAGE;
     }
-    if (!log.write(start_event(argc, argv, machine_setup))) {
+    if (!log.write(start_event(argc, argv, machine_setup, *dos))) {
       std::fprintf(stderr, "dosinst: cannot write the log '%s'\n", options.log_file.c_str());
       return EXIT_USAGE;
     }
   }
-  LoggingDos logging(*dos, log);
-  Dos& recorded = log.active() ? static_cast<Dos&>(logging) : *dos;
+  std::optional<LoggingDos> logging;
+  if (log.active()) logging.emplace(*dos, *kept, log);
+  Dos& recorded = logging ? static_cast<Dos&>(*logging) : *dos;
   ProgressDos progress(recorded, console);
   Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
   SimulatedPc hardware(*find_video_profile(options.video));

@@ -59,6 +59,7 @@ class HostDos : public DosMachine, public StartMachine {
   bool find_file(const char* dos_path, std::vector<std::string>& parts, int& drive_out) override;
   // Whether the last program started ran in DOSBox rather than on the host.
   bool last_start_in_dosbox() const;
+  bool last_start_in_emulator() const override { return last_start_in_dosbox(); }
   // The host directory of the current drive's current directory.
   std::string current_host_dir() override;
   // A descriptor of that directory (the caller closes it); -1 when the

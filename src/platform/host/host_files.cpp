@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/log/sha256.h"
-
 namespace dosinst {
 
 namespace {
@@ -61,68 +59,6 @@ bool host_file_exists(const std::string& path) {
 bool regular_file(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  Sha256 sha;
-  std::vector<char> buffer(CHUNK);
-  bytes = 0;
-  long n;
-  while ((n = read_some(fd, buffer.data(), buffer.size())) > 0) {
-    sha.update(buffer.data(), static_cast<std::size_t>(n));
-    bytes += static_cast<std::uint64_t>(n);
-  }
-  ::close(fd);
-  if (n < 0) return false;
-  hex = sha.hex();
-  return true;
-}
-
-namespace {
-
-// Copies `from` to `to` with the permission bits `mode`, or from's own when
-// `mode` is negative; from's bits in `from_mode`.
-bool copy_file(const std::string& from, const std::string& to, int mode, unsigned& from_mode) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) return false;
-  struct stat st;
-  if (::fstat(in, &st) != 0) {
-    ::close(in);
-    return false;
-  }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  std::vector<char> buffer(CHUNK);
-  bool ok = true;
-  long n;
-  while ((n = read_some(in, buffer.data(), buffer.size())) > 0)
-    if (!write_all(out, buffer.data(), static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  from_mode = st.st_mode & 07777;
-  const mode_t bits = mode < 0 ? static_cast<mode_t>(from_mode) : static_cast<mode_t>(mode);
-  ok = ok && n == 0 && ::fchmod(out, bits) == 0;
-  ok = ::close(out) == 0 && ok;
-  ::close(in);
-  if (!ok) ::unlink(to.c_str());
-  return ok;
-}
-
-}  // namespace
-
-bool copy_host_file(const std::string& from, const std::string& to) {
-  unsigned mode = 0;
-  return copy_file(from, to, -1, mode);
-}
-
-bool copy_host_file_private(const std::string& from, const std::string& to, unsigned& mode) {
-  return copy_file(from, to, 0600, mode);
 }
 
 WholeRead read_regular_file(const std::string& path, std::size_t cap, std::string& text) {

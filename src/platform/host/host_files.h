@@ -1,5 +1,5 @@
-// Whole host files: their digest, a copy kept aside and put back, and
-// writing a whole buffer to a file.
+// Host files: whether a path is a regular file, and writing a whole buffer
+// to a file.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +12,6 @@ namespace dosinst {
 bool host_file_exists(const std::string& path);
 // Whether `path`, links followed, is a regular file.
 bool regular_file(const std::string& path);
-// The SHA-256 of the file `path` and its size; false when it cannot be read.
-bool hash_host_file(const std::string& path, std::string& hex, std::uint64_t& bytes);
-// Copies the file `from` to `to` (created or emptied), with its permission
-// bits; false, with `to` removed, when the copy did not complete.
-bool copy_host_file(const std::string& from, const std::string& to);
-// Copies the file `from` to `to` (created or emptied) readable by its owner
-// alone (0600), whatever `from` allows; `mode` receives from's permission
-// bits. False, with `to` removed, when the copy did not complete.
-bool copy_host_file_private(const std::string& from, const std::string& to, unsigned& mode);
 
 // How reading a whole file ended.
 enum class WholeRead { done, cannot_open, directory, not_regular, too_large, failed };

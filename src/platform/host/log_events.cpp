@@ -3,15 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/event_names.h"
+
 namespace dosinst {
 
-JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine) {
+JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine, DosMachine& built) {
   std::vector<std::string> options(argv + 1, argv + argc);
   std::string drives = "[";
   for (const auto& [letter, dir] : machine.drives) {
     if (drives.size() > 1) drives += ',';
     drives += JsonObject().text("drive", std::string(1, letter) + ":").text("dir", dir).str();
   }
+  std::vector<std::string> roots;
+  for (const auto& [letter, dir] : machine.drives)
+    if (Drive* drive = built.drive(letter - 'A' + 1))
+      roots.push_back(std::string(1, letter) + ":" + drive->host_root());
   std::string disks = "[";
   for (const HostDisk& disk : machine.disks) {
     if (disks.size() > 1) disks += ',';
@@ -21,16 +27,17 @@ JsonObject start_event(int argc, const char* const* argv, const HostConfig& mach
     disks += entry.text("dir", disk.dir).str();
   }
   return JsonObject()
-      .text("event", "start")
+      .text("event", EVENT_START)
       .text("version", DOSINST_VERSION)
       .texts("options", options)
       .raw("drives", drives + "]")
-      .raw("disks", disks + "]");
+      .raw("disks", disks + "]")
+      .texts("roots", roots);
 }
 
 JsonObject end_event(int status) {
   const char* outcome = status == 0 ? "complete" : status == 1 ? "ended" : status == 2 ? "stopped" : "failed";
-  return JsonObject().text("event", "end").text("outcome", outcome).number("status", status);
+  return JsonObject().text("event", EVENT_END).text("outcome", outcome).number("status", status);
 }
 
 }  // namespace dosinst

@@ -2,19 +2,46 @@
 
 #include <vector>
 
-#include "platform/host/host_files.h"
+#include "platform/log/event_names.h"
 
 namespace dosinst {
 
-std::string LoggingDos::host_path(const char* dos_path) {
-  std::string host;
-  if (!machine_.resolve(dos_path, host)) host.clear();
-  return host;
+namespace {
+
+// Where a file was kept and, when its drive has them, its permission bits.
+void kept_members(JsonObject& event, const std::string& kept, std::optional<std::uint32_t> mode) {
+  event.text("kept", kept);
+  if (mode) event.number("kept_mode", static_cast<std::int64_t>(*mode));
 }
 
-bool LoggingDos::keep(const std::string& host, std::string& kept, unsigned& mode) {
+}  // namespace
+
+LoggingDos::Place LoggingDos::place_of(const char* dos_path) {
+  Place place;
+  DriveParts written;
+  int number = 0;
+  place.drive = machine_.locate(dos_path, written, &number);
+  if (place.drive == nullptr || !place.drive->resolve(written, place.parts)) {
+    place.drive = nullptr;
+    return place;
+  }
+  place.at = std::string(1, static_cast<char>('A' + number - 1)) + ":";
+  for (const auto& part : place.parts) place.at += "\\" + part;
+  if (place.parts.empty()) place.at += "\\";
+  if (!place.drive->host_path(written, place.host)) place.host.clear();
+  return place;
+}
+
+JsonObject LoggingDos::event_of(const char* name, const char* dos_path, const Place& place) {
+  JsonObject event;
+  event.text("event", name).text("dos", dos_path).text("host", place.host);
+  if (!place.at.empty()) event.text("at", place.at);
+  return event;
+}
+
+bool LoggingDos::keep(const Place& place, std::string& kept, std::optional<std::uint32_t>& mode) {
   kept = std::to_string(++kept_count_);
-  return copy_host_file_private(host, log_.kept_dir() + "/" + kept, mode);
+  return place.drive->keep(place.parts, kept_, kept, mode);
 }
 
 bool LoggingDos::make_dir(const char* path) {
@@ -22,7 +49,7 @@ bool LoggingDos::make_dir(const char* path) {
   // the log could not be undone.
   if (log_.failed()) return false;
   if (!machine_.make_dir(path)) return false;
-  log_.write(JsonObject().text("event", "directory_created").text("dos", path).text("host", host_path(path)));
+  log_.write(event_of(EVENT_DIRECTORY_CREATED, path, place_of(path)));
   return true;
 }
 
@@ -32,18 +59,16 @@ int LoggingDos::open_file(const char* path, OpenMode mode) {
   Written w;
   w.dos = path;
   w.append = mode == OpenMode::write_append;
-  const std::string before = host_path(path);
-  w.existed = !before.empty() && host_file_exists(before);
+  w.place = place_of(path);
+  w.existed = w.place.drive != nullptr && drive_file_present(*w.place.drive, w.place.parts);
   std::string kept;
-  unsigned kept_mode = 0;
+  std::optional<std::uint32_t> kept_mode;
   // A file that cannot be kept is not touched: the open fails.
-  if (w.existed && !keep(before, kept, kept_mode)) return -1;
+  if (w.existed && !keep(w.place, kept, kept_mode)) return -1;
   // The line comes first: a change that the log cannot name is not made.
-  w.host = before;
-  JsonObject event;
-  event.text("event", "file_opened").text("dos", w.dos).text("host", w.host);
+  JsonObject event = event_of(EVENT_FILE_OPENED, path, w.place);
   event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
-  if (w.existed) event.text("kept", kept).number("kept_mode", kept_mode);
+  if (w.existed) kept_members(event, kept, kept_mode);
   if (!log_.write(event)) return -1;
   const int handle = machine_.open_file(path, mode);
   if (handle < 0) return handle;
@@ -57,12 +82,11 @@ bool LoggingDos::close_file(int handle) {
   if (it == written_.end()) return closed;
   const Written w = it->second;
   written_.erase(it);
-  const char* what = w.append ? "file_appended" : w.existed ? "file_replaced" : "file_created";
-  JsonObject event;
-  event.text("event", what).text("dos", w.dos).text("host", w.host);
+  const char* what = w.append ? EVENT_FILE_APPENDED : w.existed ? EVENT_FILE_REPLACED : EVENT_FILE_CREATED;
+  JsonObject event = event_of(what, w.dos.c_str(), w.place);
   std::string hex;
   std::uint64_t bytes = 0;
-  if (hash_host_file(w.host, hex, bytes))
+  if (w.place.drive != nullptr && drive_file_digest(*w.place.drive, w.place.parts, hex, bytes))
     event.number("bytes", static_cast<std::int64_t>(bytes)).text("sha256", hex);
   log_.write(event);
   return closed;
@@ -70,15 +94,14 @@ bool LoggingDos::close_file(int handle) {
 
 bool LoggingDos::delete_file(const char* path) {
   if (log_.failed()) return false;
-  const std::string host = host_path(path);
+  const Place place = place_of(path);
   std::string kept;
-  unsigned kept_mode = 0;
-  const bool existed = !host.empty() && host_file_exists(host);
-  if (existed && !keep(host, kept, kept_mode)) return false;
+  std::optional<std::uint32_t> kept_mode;
+  const bool existed = place.drive != nullptr && drive_file_present(*place.drive, place.parts);
+  if (existed && !keep(place, kept, kept_mode)) return false;
   // The line comes first: a file whose deletion the log cannot name stays.
-  JsonObject event;
-  event.text("event", "file_deleted").text("dos", path).text("host", host);
-  if (existed) event.text("kept", kept).number("kept_mode", kept_mode);
+  JsonObject event = event_of(EVENT_FILE_DELETED, path, place);
+  if (existed) kept_members(event, kept, kept_mode);
   if (!log_.write(event)) return false;
   return machine_.delete_file(path);
 }
@@ -87,11 +110,11 @@ void LoggingDos::program_event(const char* path, const char* const* argv, const 
   std::vector<std::string> arguments;
   for (const char* const* a = argv + 1; *a != nullptr; ++a) arguments.emplace_back(*a);
   log_.write(JsonObject()
-                 .text("event", "program_started")
+                 .text("event", EVENT_PROGRAM_STARTED)
                  .text("dos", path)
                  .texts("arguments", arguments)
                  .text("mode", mode)
-                 .text("on", machine_.last_start_in_dosbox() ? "dosbox" : "host")
+                 .text("on", machine_.last_start_in_emulator() ? "dosbox" : "host")
                  .number("status", status));
 }
 
@@ -108,7 +131,8 @@ int LoggingDos::run_interpreter(const char* const* argv) {
 }
 
 void LoggingDos::file_written(const char* path) {
-  log_.write(JsonObject().text("event", "proposal_written").text("dos", path).text("host", host_path(path)));
+  machine_.file_written(path);
+  log_.write(event_of(EVENT_PROPOSAL_WRITTEN, path, place_of(path)));
 }
 
 }  // namespace dosinst

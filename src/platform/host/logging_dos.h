@@ -1,23 +1,30 @@
-// The host machine with a log of what the installation does to the drives:
+// The DOS machine with a log of what the installation does to the drives:
 // every directory made, file written or deleted and program started is a
 // line of the run log, and every file about to be replaced, appended to or
-// deleted is first kept whole beside the log, so that the installation can
-// be taken back.
+// deleted is first kept whole in the store of kept files, so that the
+// installation can be taken back. Files are kept and read through their
+// drives, whatever kind of drive they lie on; each line names the file by
+// its full DOS path as the drive holds it ("at") and, where the drive is a
+// host folder, by its host path ("host").
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/forwarding_dos.h"
-#include "platform/host/host_dos.h"
 #include "platform/host/run_log.h"
+#include "platform/machine/dos_machine.h"
 
 namespace dosinst {
 
 class LoggingDos : public ForwardingDos {
  public:
-  // `machine` and `log` must outlive this machine.
-  LoggingDos(HostDos& machine, RunLog& log) : ForwardingDos(machine), machine_(machine), log_(log) {}
+  // `machine`, `kept` (where the kept files go: the log's folder) and `log`
+  // must outlive this machine.
+  LoggingDos(DosMachine& machine, Drive& kept, RunLog& log)
+      : ForwardingDos(machine), machine_(machine), kept_(kept), log_(log) {}
 
   bool make_dir(const char* path) override;
   int open_file(const char* path, OpenMode mode) override;
@@ -28,19 +35,31 @@ class LoggingDos : public ForwardingDos {
   void file_written(const char* path) override;
 
  private:
+  // Where a DOS path lies: its drive, its components as the drive holds
+  // them, the full DOS path of those and the host path (empty when the
+  // drive has none).
+  struct Place {
+    Drive* drive = nullptr;
+    DriveParts parts;
+    std::string at;
+    std::string host;
+  };
+  Place place_of(const char* dos_path);
+  JsonObject event_of(const char* name, const char* dos_path, const Place& place);
   struct Written {
     std::string dos;
-    std::string host;
+    Place place;
     bool existed = false;
     bool append = false;
   };
-  std::string host_path(const char* dos_path);
-  // Copies the host file `host` into the folder of kept files, readable by
-  // its owner alone; its name there in `kept`, its own permission bits in
-  // `mode`. False when it could not be kept whole.
-  bool keep(const std::string& host, std::string& kept, unsigned& mode);
+  // Keeps the file of `place` in the store, readable by its owner alone;
+  // its name there in `kept`, its own attributes (the host's permission
+  // bits) in `mode` when its drive has them. False when it could not be
+  // kept whole.
+  bool keep(const Place& place, std::string& kept, std::optional<std::uint32_t>& mode);
   void program_event(const char* path, const char* const* argv, const char* mode, int status);
-  HostDos& machine_;
+  DosMachine& machine_;
+  Drive& kept_;
   RunLog& log_;
   std::map<int, Written> written_;
   int kept_count_ = 0;

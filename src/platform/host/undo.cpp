@@ -1,18 +1,14 @@
 #include "platform/host/undo.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <map>
+#include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
 
+#include "platform/dos_path.h"
+#include "platform/host/drive_local.h"
 #include "platform/host/host_files.h"
-#include "platform/log/json.h"
+#include "platform/log/event_names.h"
 
 namespace dosinst {
 
@@ -28,63 +24,70 @@ std::string text_of(const Members& m, const char* key) {
   return it != m.end() && it->second.kind == JsonValue::Kind::text ? it->second.text : std::string();
 }
 
-// What the log says of one host file, from its first and its last event.
-struct FileHistory {
-  std::string host;
-  bool existed = false;      // before the installation first touched it
-  std::string kept;          // its copy from before, when it existed
-  long kept_mode = -1;       // its permission bits then; -1: those of the copy
-  bool final_known = false;  // the last event says what the file holds
-  bool final_present = false;
-  std::string final_sha;
-};
-
-bool same_content(const std::string& host, const std::string& sha) {
-  std::string hex;
-  std::uint64_t bytes;
-  return hash_host_file(host, hex, bytes) && hex == sha;
+bool is_file_event(const std::string& event) {
+  return event == EVENT_FILE_OPENED || event == EVENT_FILE_DELETED || event == EVENT_FILE_CREATED ||
+         event == EVENT_FILE_REPLACED || event == EVENT_FILE_APPENDED;
 }
 
-bool same_files(const std::string& a, const std::string& b) {
-  std::string ha, hb;
+// The drive and the components of a full DOS path "X:\A\B"; null drive when
+// there is none.
+Drive* place_of(const UndoDriveOf& drive_of, const std::string& at, DriveParts& parts) {
+  DosPath parsed;
+  if (!split_dos_path(at.c_str(), parsed) || parsed.drive == 0 || !parsed.rooted) return nullptr;
+  parts = parsed.parts;
+  return drive_of(static_cast<char>('A' + parsed.drive - 1));
+}
+
+bool same_files(Drive& drive, const DriveParts& parts, Drive& kept, const std::string& name) {
+  std::string a, b;
   std::uint64_t na, nb;
-  return hash_host_file(a, ha, na) && hash_host_file(b, hb, nb) && ha == hb;
+  return drive_file_digest(drive, parts, a, na) && drive_file_digest(kept, {name}, b, nb) && a == b;
 }
 
 // Puts one file back; false when it is left as it is.
-bool restore_file(const FileHistory& file, const std::string& kept_dir) {
-  const bool present = host_file_exists(file.host);
-  const std::string kept = kept_dir + "/" + file.kept;
+bool restore_file(const UndoFile& file, const UndoDriveOf& drive_of, Drive& kept,
+                  const std::string& kept_shown) {
+  DriveParts parts;
+  Drive* drive = place_of(drive_of, file.at, parts);
+  if (drive == nullptr) {
+    std::printf("kept %s: its drive is not there\n", file.shown.c_str());
+    return false;
+  }
+  const bool present = drive_file_present(*drive, parts);
   // Already as it was (an earlier undo got this far).
   if (!file.existed && !present) return true;
-  if (file.existed && present && same_files(file.host, kept)) return true;
+  if (file.existed && present && same_files(*drive, parts, kept, file.kept)) return true;
   if (file.final_known) {
-    const bool unchanged = file.final_present ? present && same_content(file.host, file.final_sha) : !present;
+    std::string hex;
+    std::uint64_t bytes;
+    const bool unchanged =
+        file.final_present ? present && drive_file_digest(*drive, parts, hex, bytes) && hex == file.final_sha
+                           : !present;
     if (!unchanged) {
-      std::printf("kept %s: changed after the installation\n", file.host.c_str());
+      std::printf("kept %s: changed after the installation\n", file.shown.c_str());
       return false;
     }
   }
   if (!file.existed) {
-    if (::unlink(file.host.c_str()) != 0) {
-      std::printf("kept %s: cannot remove it (%s)\n", file.host.c_str(), std::strerror(errno));
+    if (!drive->remove(parts)) {
+      std::printf("kept %s: cannot remove it\n", file.shown.c_str());
       return false;
     }
-    std::printf("removed %s\n", file.host.c_str());
+    std::printf("removed %s\n", file.shown.c_str());
     return true;
   }
-  if (!copy_host_file(kept, file.host) ||
-      (file.kept_mode >= 0 && ::chmod(file.host.c_str(), static_cast<mode_t>(file.kept_mode & 07777)) != 0)) {
-    std::printf("kept %s: cannot restore it from %s\n", file.host.c_str(), kept.c_str());
+  if (!drive->put_back(parts, kept, file.kept, file.kept_mode)) {
+    std::printf("kept %s: cannot restore it from %s/%s\n", file.shown.c_str(), kept_shown.c_str(),
+                file.kept.c_str());
     return false;
   }
-  std::printf("restored %s\n", file.host.c_str());
+  std::printf("restored %s\n", file.shown.c_str());
   return true;
 }
 
 }  // namespace
 
-int undo_installation(const std::string& log_file) {
+int read_run_log(const std::string& log_file, RunRecord& record) {
   std::string text;
   const char* refusal = nullptr;
   switch (read_regular_file(log_file, LOG_MAX, text)) {
@@ -100,11 +103,6 @@ int undo_installation(const std::string& log_file) {
     return 64;
   }
   std::istringstream in(text);
-  const std::string kept_dir = log_file + ".d";
-  std::vector<FileHistory> files;  // in the order first touched
-  std::map<std::string, std::size_t> file_index;
-  std::vector<std::string> directories;
-  std::vector<std::string> programs;
   std::string line;
   long number = 0;
   bool started = false;
@@ -116,62 +114,109 @@ int undo_installation(const std::string& log_file) {
                    number);
       return 1;
     }
-    const std::string event = text_of(m, "event");
-    if (event == "start") started = true;
-    const std::string host = text_of(m, "host");
-    if (event == "directory_created" && !host.empty()) {
-      directories.push_back(host);
-    } else if (event == "program_started") {
-      programs.push_back(text_of(m, "dos"));
-    } else if (!host.empty() &&
-               (event == "file_opened" || event == "file_deleted" || event == "file_created" ||
-                event == "file_replaced" || event == "file_appended")) {
-      auto [it, first] = file_index.emplace(host, files.size());
-      if (first) {
-        FileHistory h;
-        h.host = host;
-        h.kept = text_of(m, "kept");
-        h.existed = !h.kept.empty();
-        const auto mode = m.find("kept_mode");
-        if (mode != m.end() && mode->second.kind == JsonValue::Kind::number)
-          h.kept_mode = mode->second.number;
-        files.push_back(h);
-      }
-      FileHistory& h = files[it->second];
-      if (event == "file_opened") {
-        h.final_known = false;  // written to until the next line says otherwise
-      } else if (event == "file_deleted") {
-        h.final_known = true;
-        h.final_present = false;
-      } else {
-        h.final_sha = text_of(m, "sha256");
-        h.final_known = !h.final_sha.empty();
-        h.final_present = true;
-      }
-    }
+    started = started || text_of(m, "event") == EVENT_START;
+    record.events.push_back(std::move(m));
   }
   if (!started) {
     std::fprintf(stderr, "dosinst: %s: not a run log; nothing undone\n", log_file.c_str());
     return 1;
   }
+  return 0;
+}
+
+UndoPlan plan_undo(const RunRecord& record) {
+  UndoPlan plan;
+  std::map<std::string, std::size_t> file_index;
+  for (const Members& m : record.events) {
+    const std::string event = text_of(m, "event");
+    const std::string at = text_of(m, "at");
+    const std::string host = text_of(m, "host");
+    const std::string shown = host.empty() ? at : host;
+    if (event == EVENT_START) {
+      const auto roots = m.find("roots");
+      if (roots != m.end() && roots->second.kind == JsonValue::Kind::texts)
+        for (const std::string& root : roots->second.texts)
+          if (root.size() > 2 && root[1] == ':') plan.roots[root[0]] = root.substr(2);
+    } else if (event == EVENT_DIRECTORY_CREATED && !at.empty()) {
+      plan.directories.push_back(UndoDirectory{at, shown});
+    } else if (event == EVENT_PROGRAM_STARTED) {
+      plan.programs.push_back(text_of(m, "dos"));
+    } else if (!at.empty() && is_file_event(event)) {
+      auto [it, first] = file_index.emplace(at, plan.files.size());
+      if (first) {
+        UndoFile f;
+        f.at = at;
+        f.shown = shown;
+        f.kept = text_of(m, "kept");
+        f.existed = !f.kept.empty();
+        const auto mode = m.find("kept_mode");
+        if (mode != m.end() && mode->second.kind == JsonValue::Kind::number)
+          f.kept_mode = static_cast<std::uint32_t>(mode->second.number) & 07777;
+        plan.files.push_back(f);
+      }
+      UndoFile& f = plan.files[it->second];
+      if (event == EVENT_FILE_OPENED) {
+        f.final_known = false;  // written to until the next line says otherwise
+      } else if (event == EVENT_FILE_DELETED) {
+        f.final_known = true;
+        f.final_present = false;
+      } else {
+        f.final_sha = text_of(m, "sha256");
+        f.final_known = !f.final_sha.empty();
+        f.final_present = true;
+      }
+    }
+  }
+  std::reverse(plan.files.begin(), plan.files.end());
+  std::reverse(plan.directories.begin(), plan.directories.end());
+  return plan;
+}
+
+bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, const std::string& kept_shown) {
   bool all = true;
-  for (auto it = files.rbegin(); it != files.rend(); ++it) all = restore_file(*it, kept_dir) && all;
-  for (auto it = directories.rbegin(); it != directories.rend(); ++it) {
-    struct stat st;
-    if (::lstat(it->c_str(), &st) != 0) continue;  // already gone
-    if (::rmdir(it->c_str()) == 0) {
-      std::printf("removed directory %s\n", it->c_str());
+  for (const UndoFile& file : plan.files) all = restore_file(file, drive_of, kept, kept_shown) && all;
+  for (const UndoDirectory& dir : plan.directories) {
+    DriveParts parts;
+    Drive* drive = place_of(drive_of, dir.at, parts);
+    if (drive == nullptr || !drive->is_dir(parts)) continue;  // already gone
+    std::string why;
+    if (drive->remove_dir(parts, why)) {
+      std::printf("removed directory %s\n", dir.shown.c_str());
     } else {
-      std::printf("kept directory %s: %s\n", it->c_str(),
-                  errno == ENOTEMPTY || errno == EEXIST ? "not empty" : std::strerror(errno));
+      std::printf("kept directory %s: %s\n", dir.shown.c_str(), why.c_str());
       all = false;
     }
   }
-  for (const std::string& program : programs) {
+  for (const std::string& program : plan.programs) {
     std::printf("not undone: what %s did is outside the log\n", program.c_str());
     all = false;
   }
-  return all ? 0 : 1;
+  return all;
+}
+
+int undo_installation(const std::string& log_file) {
+  RunRecord record;
+  if (const int status = read_run_log(log_file, record); status != 0) return status;
+  const UndoPlan plan = plan_undo(record);
+  const std::string kept_dir = log_file + ".d";
+  std::string error;
+  std::unique_ptr<LocalDrive> kept = LocalDrive::open(kept_dir, error);
+  if (kept == nullptr) {
+    std::fprintf(stderr, "dosinst: %s: %s; nothing undone\n", log_file.c_str(), error.c_str());
+    return 1;
+  }
+  std::map<char, std::unique_ptr<LocalDrive>> drives;
+  const UndoDriveOf drive_of = [&](char letter) -> Drive* {
+    auto it = drives.find(letter);
+    if (it == drives.end()) {
+      const auto root = plan.roots.find(letter);
+      std::unique_ptr<LocalDrive> drive;
+      if (root != plan.roots.end()) drive = LocalDrive::open(root->second, error);
+      it = drives.emplace(letter, std::move(drive)).first;
+    }
+    return it->second.get();
+  };
+  return act_undo(plan, drive_of, *kept, kept_dir) ? 0 : 1;
 }
 
 }  // namespace dosinst

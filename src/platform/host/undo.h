@@ -1,9 +1,59 @@
-// Taking back an installation from its run log.
+// Taking back an installation from its run log, in three steps: reading
+// the log, planning what is to be put back, and acting on the drives.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/log/json.h"
+#include "platform/machine/drive.h"
 
 namespace dosinst {
+
+// A run log read back: its lines, each as its top-level members.
+struct RunRecord {
+  std::vector<std::map<std::string, JsonValue>> events;
+};
+
+// What the log says of one file, from its first and its last event.
+struct UndoFile {
+  std::string at;                          // the full DOS path as its drive holds it
+  std::string shown;                       // how the lines name it: the host path, else `at`
+  bool existed = false;                    // before the installation first touched it
+  std::string kept;                        // its copy from before, when it existed
+  std::optional<std::uint32_t> kept_mode;  // its permission bits then; none: those of the copy
+  bool final_known = false;                // the last event says what the file holds
+  bool final_present = false;
+  std::string final_sha;
+};
+
+struct UndoDirectory {
+  std::string at;
+  std::string shown;
+};
+
+// What undo is to do, newest change first.
+struct UndoPlan {
+  std::vector<UndoFile> files;
+  std::vector<UndoDirectory> directories;
+  std::vector<std::string> programs;  // every program started, in order
+  std::map<char, std::string> roots;  // where each drive lay on the host
+};
+
+// Reads `log_file`; the exit status when it cannot be taken back (64: it
+// cannot be read, 1: it is no run log), with the message printed, else 0.
+int read_run_log(const std::string& log_file, RunRecord& record);
+UndoPlan plan_undo(const RunRecord& record);
+// The drive of a letter for undo to act on; null when there is none.
+using UndoDriveOf = std::function<Drive*(char letter)>;
+// Puts the files and directories back through their drives, the kept copies
+// coming from `kept` (which `kept_shown` names in the lines), and prints one
+// line for each thing it does or leaves; true when everything is as it was.
+bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, const std::string& kept_shown);
 
 // Puts the drives back as they were before the installation that `log_file`
 // records: files it created are removed when they still hold what it wrote,

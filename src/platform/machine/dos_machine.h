@@ -74,6 +74,9 @@ class DosMachine : public Dos {
   // After a started program: what the drives know of their names is read
   // again.
   void forget_names();
+  // Whether the last program started ran in an emulator (DOSBox) rather
+  // than on the host.
+  virtual bool last_start_in_emulator() const { return false; }
 
  protected:
   struct DriveSlot {

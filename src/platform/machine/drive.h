@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,24 @@ class Drive {
   virtual std::string host_root() const = 0;
   // The volume labels the drive's root holds, in directory order.
   virtual std::vector<std::string> labels() = 0;
+
+  // Keeping an entry before it changes and putting it back: `keep` copies
+  // the file `parts` whole into `store` as its root entry `name`, readable
+  // by its owner alone (attributes 0600), and gives the file's own
+  // attributes in `attributes` when the drive has them (false, with nothing
+  // left in `store`, when it could not); `put_back` makes the file `parts`
+  // what `store` kept as `name` again, with `attributes`, or those of the
+  // kept copy when none are given. Done through open, read and write unless
+  // a drive knows better.
+  virtual bool keep(const DriveParts& parts, Drive& store, const std::string& name,
+                    std::optional<std::uint32_t>& attributes);
+  virtual bool put_back(const DriveParts& parts, Drive& store, const std::string& name,
+                        std::optional<std::uint32_t> attributes);
 };
+
+// Whether `parts` names a file of `drive` that can be opened.
+bool drive_file_present(Drive& drive, const DriveParts& parts);
+// The SHA-256 and the size of the file `parts`; false when it cannot be read.
+bool drive_file_digest(Drive& drive, const DriveParts& parts, std::string& hex, std::uint64_t& bytes);
 
 }  // namespace dosinst

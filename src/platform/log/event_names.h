@@ -1,0 +1,20 @@
+// The names of the events of a run log, for the machine that writes them
+// and for the undo that reads them back.
+#pragma once
+
+namespace dosinst {
+
+constexpr const char EVENT_START[] = "start";
+constexpr const char EVENT_END[] = "end";
+constexpr const char EVENT_DIRECTORY_CREATED[] = "directory_created";
+// A file about to be written: its copy from before, when it existed, is kept.
+constexpr const char EVENT_FILE_OPENED[] = "file_opened";
+// A file as written, once closed: its size and SHA-256.
+constexpr const char EVENT_FILE_CREATED[] = "file_created";
+constexpr const char EVENT_FILE_REPLACED[] = "file_replaced";
+constexpr const char EVENT_FILE_APPENDED[] = "file_appended";
+constexpr const char EVENT_FILE_DELETED[] = "file_deleted";
+constexpr const char EVENT_PROGRAM_STARTED[] = "program_started";
+constexpr const char EVENT_PROPOSAL_WRITTEN[] = "proposal_written";
+
+}  // namespace dosinst

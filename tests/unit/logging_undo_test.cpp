@@ -1,0 +1,116 @@
+// The run log and undo through the drives: on memory drives, which have no
+// host paths, every change the installation makes is kept, logged and taken
+// back byte for byte.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/logging_dos.h"
+#include "platform/host/run_log.h"
+#include "platform/host/undo.h"
+#include "support/memory_dos.h"
+
+namespace dosinst {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoggingUndo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/dosinst-undo-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    dir_ = templ;
+    std::string error;
+    ASSERT_TRUE(log_.create((dir_ / "run.log").string(), error)) << error;
+    log_.write(JsonObject().text("event", "start"));
+    dos_.add_disk({"DISK1"});
+    dos_.add_drive('C');
+    dos_.put_file("C:\\APP\\OLD.DAT", std::string("old\0bytes", 9));
+    dos_.put_file("C:\\APP\\LOG.TXT", "first line\r\n");
+    dos_.put_file("C:\\APP\\GONE.TXT", "gone soon");
+    dos_.drive_volume('C').nodes["APP\\OLD.DAT"].attributes = 0755;
+    before_ = dos_.drive_volume('C').nodes;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  void write(const char* path, OpenMode mode, const std::string& data) {
+    const int handle = logging_.open_file(path, mode);
+    ASSERT_GE(handle, 0) << path;
+    if (mode == OpenMode::write_create) {
+      ASSERT_TRUE(logging_.truncate_file(handle));
+    }
+    ASSERT_EQ(logging_.write_file(handle, data.data(), data.size()), static_cast<long>(data.size()));
+    ASSERT_TRUE(logging_.close_file(handle));
+  }
+  // Runs undo on the log as written; its lines in `printed`.
+  bool undo(std::string& printed) {
+    RunRecord record;
+    if (read_run_log((dir_ / "run.log").string(), record) != 0) return false;
+    const UndoPlan plan = plan_undo(record);
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    const bool all = act_undo(
+        plan, [this](char letter) { return dos_.drive(letter - 'A' + 1); }, kept_, "KEPT");
+    printed = ::testing::internal::GetCapturedStdout();
+    return all;
+  }
+
+  fs::path dir_;
+  RunLog log_;
+  testing::MemoryDos dos_;
+  testing::MemoryDrive kept_;
+  LoggingDos logging_{dos_, kept_, log_};
+  std::map<std::string, testing::MemoryDrive::Node> before_;
+};
+
+TEST_F(LoggingUndo, ReplacedAppendedDeletedAndMadeComeBackByteForByte) {
+  write("C:\\APP\\OLD.DAT", OpenMode::write_create, "the new content");
+  write("C:\\APP\\LOG.TXT", OpenMode::write_append, "appended\r\n");
+  ASSERT_TRUE(logging_.delete_file("C:\\APP\\GONE.TXT"));
+  ASSERT_TRUE(logging_.make_dir("C:\\APP\\SUB"));
+  write("C:\\APP\\SUB\\NEW.TXT", OpenMode::write_create, "made");
+  // The files were kept through the drive, whole, before they changed.
+  EXPECT_EQ(kept_.nodes.size(), 3u);
+  EXPECT_EQ(dos_.file("C:\\APP\\LOG.TXT"), "first line\r\nappended\r\n");
+
+  std::string printed;
+  EXPECT_TRUE(undo(printed)) << printed;
+  EXPECT_EQ(printed,
+            "removed C:\\APP\\SUB\\NEW.TXT\nrestored C:\\APP\\GONE.TXT\nrestored C:\\APP\\LOG.TXT\n"
+            "restored C:\\APP\\OLD.DAT\nremoved directory C:\\APP\\SUB\n");
+  const auto& after = dos_.drive_volume('C').nodes;
+  ASSERT_EQ(after.size(), before_.size());
+  for (const auto& [key, node] : before_) {
+    ASSERT_EQ(after.count(key), 1u) << key;
+    EXPECT_EQ(after.at(key).data, node.data) << key;
+    EXPECT_EQ(after.at(key).attributes, node.attributes) << key;
+  }
+  // Undone already: a second undo finds everything as it was.
+  EXPECT_TRUE(undo(printed));
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(LoggingUndo, AFileChangedAfterTheInstallationIsLeftAsItIs) {
+  write("C:\\APP\\OLD.DAT", OpenMode::write_create, "installed");
+  dos_.put_file("C:\\APP\\OLD.DAT", "the user's own");
+  std::string printed;
+  EXPECT_FALSE(undo(printed));
+  EXPECT_EQ(printed, "kept C:\\APP\\OLD.DAT: changed after the installation\n");
+  EXPECT_EQ(dos_.file("C:\\APP\\OLD.DAT"), "the user's own");
+}
+
+TEST_F(LoggingUndo, AFileThatCannotBeKeptIsNotTouched) {
+  kept_.read_only = true;
+  EXPECT_LT(logging_.open_file("C:\\APP\\OLD.DAT", OpenMode::write_create), 0);
+  EXPECT_FALSE(logging_.delete_file("C:\\APP\\GONE.TXT"));
+  EXPECT_EQ(dos_.drive_volume('C').nodes.size(), before_.size());
+  EXPECT_EQ(dos_.file("C:\\APP\\GONE.TXT"), "gone soon");
+}
+
+}  // namespace
+}  // namespace dosinst
