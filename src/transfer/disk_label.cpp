@@ -5,21 +5,14 @@
 
 namespace dosinst {
 
-namespace {
-
-// The label of the disk in the current drive, upper-cased; empty for none.
-std::string found_label(Dos& dos) {
-  // The search runs as find-first and one find-next on the same record, so
-  // of two label entries the second is the one compared.
+std::string disk_label(Dos& dos) {
   LabelRecord record;
   dos.label_find_first(record);
   dos.label_find_next(record);
   return dos_upper(record.name);
 }
 
-}  // namespace
-
-bool disk_has_label(Dos& dos, const std::string& wanted) { return found_label(dos) == dos_upper(wanted); }
+bool disk_has_label(Dos& dos, const std::string& wanted) { return disk_label(dos) == dos_upper(wanted); }
 
 Outcome check_disk_label(Dos& dos, std::string& wanted) {
   bool asked = false;
@@ -32,7 +25,7 @@ Outcome check_disk_label(Dos& dos, std::string& wanted) {
       if (key == KEY_ESC || key == KEY_NONE) return Outcome::exit_user;
       dos.change_disk(wanted.c_str());
     }
-    const std::string found = found_label(dos);
+    const std::string found = disk_label(dos);
     wanted = dos_upper(wanted);
     if (found == wanted) return Outcome::go_on;
     if (asked) say(dos, "\n    Error. You have inserted floppy disk '%s'.\n", shown(found).c_str());

@@ -14,6 +14,7 @@
 #include "platform/host/host_dos.h"
 #include "platform/pc/simulated_pc.h"
 #include "tools/check/set_check.h"
+#include "transfer/disk_label.h"
 #include "version.h"
 
 namespace {
@@ -143,12 +144,7 @@ int main(int argc, char** argv) {
     HostConfig alone;
     alone.disks.push_back(disk);
     const auto one = HostDos::create(alone, console, error);
-    LabelRecord record;
-    if (one) {
-      one->label_find_first(record);
-      one->label_find_next(record);
-    }
-    labels.push_back(dos_upper(record.name));
+    labels.push_back(one ? disk_label(*one) : std::string());
   }
   setup.shown_name = [&](const std::string& label, const std::string& dos_name) {
     if (!setup.disks_given) return joined(script_dir, dos_name);

@@ -346,13 +346,6 @@ bool cycle_prompts(const CheckState& s, std::size_t from) {
   return labels.size() > 1;
 }
 
-std::string found_label(Dos& dos) {
-  LabelRecord record;
-  dos.label_find_first(record);
-  dos.label_find_next(record);
-  return dos_upper(record.name);
-}
-
 }  // namespace
 
 int CheckResult::errors() const {
@@ -370,7 +363,7 @@ CheckResult check_set(Dos& dos, const CheckSetup& setup, const LineTable& first,
   const LineTable* lines = &first;
   s.file = first_shown;
   s.chain.push_back(
-      ChainLink{setup.disks_given ? found_label(dos) : std::string(), dos_upper(first_dos_name), {}});
+      ChainLink{setup.disks_given ? disk_label(dos) : std::string(), dos_upper(first_dos_name), {}});
   for (;;) {
     ++result.scripts;
     s.lines = lines;
