@@ -1,6 +1,4 @@
 // dosinst: carries out a DOS installation script on the host.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +11,7 @@
 #include "machine_config.h"
 #include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
-#include "platform/host/drive_local.h"
+#include "platform/drives/drive_local.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
   if (log.active()) logging.emplace(*dos, *kept, log);
   Dos& recorded = logging ? static_cast<Dos&>(*logging) : *dos;
   ProgressDos progress(recorded, console);
-  Dos& machine = isatty(STDOUT_FILENO) == 1 ? static_cast<Dos&>(progress) : recorded;
+  Dos& machine = host_console.output_is_terminal() ? static_cast<Dos&>(progress) : recorded;
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
   // The script is read once: the hint looks at the lines that then run.

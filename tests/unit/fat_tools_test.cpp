@@ -17,8 +17,8 @@
 
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/host/image_extract.h"
-#include "platform/host/image_file.h"
+#include "platform/drives/image_extract.h"
+#include "platform/drives/image_file.h"
 
 namespace dosinst {
 namespace {

@@ -1,6 +1,6 @@
 // The host folder drive on a real temporary folder: its index of names
 // against changes of its own and of others, and the links it follows.
-#include "platform/host/drive_local.h"
+#include "platform/drives/drive_local.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 
 #include "platform/archive/archive_set.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/host/image_file.h"
+#include "platform/drives/image_file.h"
 #include "platform/images/sector_image.h"
 #include "platform/streams/output.h"
 

@@ -30,6 +30,8 @@ class HostConsole : public Console {
   // write error on standard output, reported here once on standard error,
   // turns 0 into 2.
   int finish(int status);
+  // Whether standard output is a terminal, where a copy's progress can show.
+  bool output_is_terminal() const { return out_terminal_; }
 
  private:
   int next_byte();             // -1 at the end of input

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/host/drive_local.h"
+#include "platform/drives/drive_local.h"
 #include "platform/host/host_dos.h"
-#include "platform/host/image_extract.h"
+#include "platform/drives/image_extract.h"
 #include "platform/programs/host_process.h"
 #include "platform/programs/program_files.h"
 #include "platform/programs/program_router.h"

@@ -1,5 +1,4 @@
-// Host files: whether a path is a regular file, and writing a whole buffer
-// to a file.
+// Host files: what a path is, and writing a whole buffer to a file.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +9,8 @@ namespace dosinst {
 
 // Whether `path` is a regular file (not followed when it is a link).
 bool host_file_exists(const std::string& path);
+// `path` absolute, links resolved; `path` itself when it cannot be.
+std::string host_real_path(const std::string& path);
 // Whether `path`, links followed, is a regular file.
 bool regular_file(const std::string& path);
 

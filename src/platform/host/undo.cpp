@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/dos_path.h"
-#include "platform/host/drive_local.h"
+#include "platform/drives/drive_local.h"
 #include "platform/host/host_files.h"
 #include "platform/log/event_names.h"
 

@@ -1,8 +1,6 @@
 // A disk image file on the host, opened read-only: its bytes never change.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,13 +25,13 @@ class ImageFile : public ImageSource {
   bool same_file(const ImageFile& other) const { return device_ == other.device_ && inode_ == other.inode_; }
 
  private:
-  ImageFile(int fd, std::uint64_t size, dev_t device, ino_t inode)
+  ImageFile(int fd, std::uint64_t size, std::uint64_t device, std::uint64_t inode)
       : fd_(fd), size_(size), device_(device), inode_(inode) {}
 
   int fd_;
   std::uint64_t size_;
-  dev_t device_;
-  ino_t inode_;
+  std::uint64_t device_;
+  std::uint64_t inode_;
 };
 
 }  // namespace dosinst

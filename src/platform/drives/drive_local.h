@@ -6,8 +6,7 @@
 // holds the entry, so no check can be raced.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -65,7 +64,7 @@ class LocalDrive : public Drive {
     timespec changed{};
     std::unordered_map<std::string, std::vector<std::string>> names;
   };
-  using DirKey = std::pair<dev_t, ino_t>;
+  using DirKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
   bool walk(const DriveParts& parts, Walk& out);
   enum class Step { dir, entry, missing, outside };

@@ -1,4 +1,4 @@
-#include "platform/host/image_file.h"
+#include "platform/drives/image_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives/image_file.h"
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/host/image_file.h"
 #include "platform/machine/drive.h"
 
 namespace dosinst {

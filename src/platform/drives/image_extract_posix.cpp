@@ -1,4 +1,4 @@
-#include "platform/host/image_extract.h"
+#include "platform/drives/image_extract.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/host/drive_local.h"
+#include "platform/drives/drive_local.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,7 +113,7 @@ std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string
 LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
   struct stat st;
   if (::fstat(dir, &st) != 0) return nullptr;
-  const DirKey key{st.st_dev, st.st_ino};
+  const DirKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   auto found = indexes_.find(key);
   if (found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
       found->second.changed.tv_nsec == st.st_ctim.tv_nsec)
@@ -144,7 +144,8 @@ LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
 bool LocalDrive::index_current(int dir) {
   struct stat st;
   if (::fstat(dir, &st) != 0) return false;
-  const auto found = indexes_.find(DirKey{st.st_dev, st.st_ino});
+  const auto found =
+      indexes_.find(DirKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   return found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
          found->second.changed.tv_nsec == st.st_ctim.tv_nsec;
 }
@@ -152,7 +153,8 @@ bool LocalDrive::index_current(int dir) {
 void LocalDrive::note_change(int dir, bool was_current, const std::string& name, bool added) {
   struct stat st;
   if (::fstat(dir, &st) != 0) return;
-  const auto found = indexes_.find(DirKey{st.st_dev, st.st_ino});
+  const auto found =
+      indexes_.find(DirKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   if (found == indexes_.end()) return;
   if (!was_current) {
     indexes_.erase(found);

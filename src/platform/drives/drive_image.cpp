@@ -1,18 +1,16 @@
-#include "platform/host/drive_image.h"
+#include "platform/drives/drive_image.h"
 
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/dos_names.h"
-#include "platform/host/image_extract.h"
+#include "platform/drives/image_extract.h"
+#include "platform/host/host_files.h"
 
 namespace dosinst {
 
 std::unique_ptr<ImageDrive> ImageDrive::open(const std::string& path, std::string& error) {
   std::unique_ptr<ImageDrive> drive(new ImageDrive());
-  char real[PATH_MAX];
-  drive->path_ = ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+  drive->path_ = host_real_path(path);
   drive->image_ = ImageFile::open(path, error);
   if (drive->image_ == nullptr) return nullptr;
   drive->volume_ = FatVolume::open(*drive->image_, error);

@@ -1,0 +1,42 @@
+#include "platform/drives/drive_kinds.h"
+
+#include <iterator>
+
+#include "platform/drives/drive_image.h"
+#include "platform/drives/drive_local.h"
+#include "platform/host/host_files.h"
+
+namespace dosinst {
+
+namespace {
+
+constexpr DriveKind KINDS[] = {
+    {"disk image", [](const std::string& path) { return regular_file(path); },
+     [](const std::string& path, std::string& error) -> std::unique_ptr<Drive> {
+       return ImageDrive::open(path, error);
+     },
+     [](const std::string& path, const std::string& why) { return "disk image '" + path + "': " + why; }},
+    {"folder", [](const std::string&) { return true; },
+     [](const std::string& path, std::string& error) -> std::unique_ptr<Drive> {
+       return LocalDrive::open(path, error);
+     },
+     [](const std::string&, const std::string& why) { return "disk " + why; }},
+};
+
+}  // namespace
+
+std::span<const DriveKind> drive_kinds() { return KINDS; }
+
+std::unique_ptr<Drive> open_drive(const std::string& path, std::string& error) {
+  for (const DriveKind& kind : drive_kinds()) {
+    if (!kind.claims(path)) continue;
+    std::string why;
+    std::unique_ptr<Drive> drive = kind.open(path, why);
+    if (drive == nullptr) error = kind.refusal(path, why);
+    return drive;
+  }
+  error = "disk '" + path + "' is of no kind of drive";
+  return nullptr;
+}
+
+}  // namespace dosinst
