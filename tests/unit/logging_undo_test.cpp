@@ -112,5 +112,26 @@ TEST_F(LoggingUndo, AFileThatCannotBeKeptIsNotTouched) {
   EXPECT_EQ(dos_.file("C:\\APP\\GONE.TXT"), "gone soon");
 }
 
+// A line that names a host path and no DOS place (a log of an older
+// dosinst) cannot be acted on: it is named, and the undo is not whole.
+TEST(Undo, AChangeTheLogPlacesOnNoDriveIsNamedAndNotUndone) {
+  RunRecord record;
+  for (const char* line :
+       {R"({"event":"start"})",
+        R"({"event":"file_opened","dos":"C:\\X","host":"/h/X","mode":"create","existed":false})",
+        R"({"event":"file_created","dos":"C:\\X","host":"/h/X","sha256":"00","bytes":1})"}) {
+    record.events.emplace_back();
+    ASSERT_TRUE(json_parse_object(line, record.events.back())) << line;
+  }
+  const UndoPlan plan = plan_undo(record);
+  EXPECT_TRUE(plan.files.empty());
+  testing::MemoryDrive kept;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(act_undo(
+      plan, [](char) -> Drive* { return nullptr; }, kept, "KEPT"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "kept /h/X: the log does not say which drive holds it\n");
+}
+
 }  // namespace
 }  // namespace dosinst

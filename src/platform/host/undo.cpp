@@ -137,6 +137,10 @@ UndoPlan plan_undo(const RunRecord& record) {
       if (roots != m.end() && roots->second.kind == JsonValue::Kind::texts)
         for (const std::string& root : roots->second.texts)
           if (root.size() > 2 && root[1] == ':') plan.roots[root[0]] = root.substr(2);
+    } else if (at.empty() && !host.empty() && (event == EVENT_DIRECTORY_CREATED || is_file_event(event))) {
+      // A line without its DOS place (a log of an older dosinst): left alone.
+      if (std::find(plan.unplaced.begin(), plan.unplaced.end(), host) == plan.unplaced.end())
+        plan.unplaced.push_back(host);
     } else if (event == EVENT_DIRECTORY_CREATED && !at.empty()) {
       plan.directories.push_back(UndoDirectory{at, shown});
     } else if (event == EVENT_PROGRAM_STARTED) {
@@ -174,6 +178,10 @@ UndoPlan plan_undo(const RunRecord& record) {
 
 bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, const std::string& kept_shown) {
   bool all = true;
+  for (const std::string& host : plan.unplaced) {
+    std::printf("kept %s: the log does not say which drive holds it\n", host.c_str());
+    all = false;
+  }
   for (const UndoFile& file : plan.files) all = restore_file(file, drive_of, kept, kept_shown) && all;
   for (const UndoDirectory& dir : plan.directories) {
     DriveParts parts;

@@ -41,6 +41,7 @@ struct UndoPlan {
   std::vector<UndoFile> files;
   std::vector<UndoDirectory> directories;
   std::vector<std::string> programs;  // every program started, in order
+  std::vector<std::string> unplaced;  // host paths of changes the log places on no drive
   std::map<char, std::string> roots;  // where each drive lay on the host
 };
 
