@@ -105,4 +105,28 @@ bool is_sequence_key(KeyKind kind) {
   }
 }
 
+std::string read_key_bytes(const ByteSource& source) {
+  std::string out;
+  const auto take = [&](int ms) {
+    const int c = source(ms);
+    if (c >= 0) out.push_back(static_cast<char>(c));
+    return c;
+  };
+  if (take(-1) != ESC) return out;
+  const int next = take(ESCAPE_GAP_MS);
+  if (next == 'O') {
+    take(ESCAPE_GAP_MS);
+  } else if (next == '[') {
+    for (int i = 0; i < SEQUENCE_MAX; ++i) {
+      const int c = take(ESCAPE_GAP_MS);
+      if (c < 0x20 || c > 0x7E) break;
+      if (c >= 0x40) {
+        if (c == '[' && i == 0) take(ESCAPE_GAP_MS);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace dosinst

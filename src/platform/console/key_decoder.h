@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace dosinst {
 
@@ -41,5 +42,11 @@ Key decode_key(const ByteSource& source);
 
 // True for the keys that an escape sequence makes.
 bool is_sequence_key(KeyKind kind);
+
+// The bytes of one key as they came, for those who tell more keys apart:
+// one byte; a lone Esc; Esc and the byte after it (Alt with a key); or a
+// whole "ESC [" or "ESC O" sequence, as decode_key takes it. Empty when the
+// input has ended.
+std::string read_key_bytes(const ByteSource& source);
 
 }  // namespace dosinst

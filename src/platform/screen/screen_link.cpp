@@ -1,0 +1,332 @@
+#include "platform/screen/screen_link.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+#include "platform/screen/dos_keys.h"
+#include "platform/screen/resident_program.h"
+#include "platform/screen/terminal_renderer.h"
+
+namespace dosinst {
+
+const char* const RESIDENT_PROGRAM = "SCRLINK.COM";
+
+namespace {
+
+// Connections that may come before the right one (another local user's, a
+// port scanner's) are dropped; after this many the link gives up.
+constexpr int STRANGERS_MAX = 8;
+constexpr int POLL_MS = 50;
+
+long long now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (fd >= 0 && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool child_ended(pid_t child) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return errno == ECHILD;
+  return info.si_pid == child;
+}
+
+// The keyboard in raw mode for as long as the session runs.
+class RawTerminal {
+ public:
+  explicit RawTerminal(int fd) {
+    if (fd < 0 || ::isatty(fd) == 0 || ::tcgetattr(fd, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &raw) == 0) fd_ = fd;
+  }
+  ~RawTerminal() {
+    if (fd_ >= 0) ::tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  int fd_ = -1;
+  termios saved_{};
+};
+
+// The rows of a screen's text.
+std::vector<std::string> rows_of(const TextScreen& screen) {
+  std::vector<std::string> rows;
+  const std::string text = screen_text(screen);
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    rows.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  rows.resize(static_cast<std::size_t>(screen.rows));
+  return rows;
+}
+
+std::string trim(const std::string& text) {
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// Groups the keys typed at the keyboard into answers.
+class TypedKeys {
+ public:
+  void add(const TextScreen& screen, const DosKey& key, std::vector<ScreenAnswer>& out) {
+    const std::vector<std::string> rows = rows_of(screen);
+    if (open_ && others_changed(rows)) open_ = false;
+    if (!open_) {
+      out.push_back(ScreenAnswer{});
+      int row = screen.cursor_row < screen.rows ? screen.cursor_row : screen.rows - 1;
+      while (row > 0 && trim(rows[static_cast<std::size_t>(row)]).empty()) --row;
+      out.back().text = trim(rows[static_cast<std::size_t>(row)]);
+      row_ = screen.cursor_row;
+      open_ = true;
+    }
+    out.back().keys.push_back(key);
+    out.back().keys_text = dos_keys_text(out.back().keys);
+    rows_ = rows;
+    if (key.ascii < 0x20 || key.ascii == 0x7F) open_ = false;
+  }
+
+ private:
+  bool others_changed(const std::vector<std::string>& rows) const {
+    if (rows.size() != rows_.size()) return true;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (static_cast<int>(i) != row_ && rows[i] != rows_[i]) return true;
+    return false;
+  }
+  bool open_ = false;
+  int row_ = 0;
+  std::vector<std::string> rows_;
+};
+
+}  // namespace
+
+bool resident_program_available() { return RESIDENT_PROGRAM_SIZE > 0; }
+
+bool write_resident_program(const std::string& dir, std::string& error) {
+  if (!resident_program_available()) {
+    error = "this dosinst was built without the resident program of the terminal screen (nasm)";
+    return false;
+  }
+  const std::string path = dir + "/" + RESIDENT_PROGRAM;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(RESIDENT_PROGRAM_BYTES),
+            static_cast<std::streamsize>(RESIDENT_PROGRAM_SIZE));
+  out.close();
+  if (out.fail()) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+ScreenLink::~ScreenLink() {
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+}
+
+bool ScreenLink::open(std::string& error) {
+  unsigned char random[8];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    error = std::string("no random token for the screen link: ") + std::strerror(errno);
+    return false;
+  }
+  static const char HEX[] = "0123456789ABCDEF";
+  token_.clear();
+  for (const unsigned char b : random) {
+    token_ += HEX[b >> 4];
+    token_ += HEX[b & 15];
+  }
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listen_fd_, 4) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    error = std::string("no port for the screen link: ") + std::strerror(errno);
+    return false;
+  }
+  port_ = ntohs(address.sin_port);
+  return true;
+}
+
+std::string screen_serial_line(const ScreenLink& link) {
+  return "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(link.port()) + " transparent:1";
+}
+
+std::string screen_autoexec_load(char letter, const ScreenLink& link) {
+  return std::string(1, letter) + ":\\" + RESIDENT_PROGRAM + " " + link.token();
+}
+
+const char* const SCREEN_AUTOEXEC_CLEAR = "cls";
+
+ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const ScreenSessionOptions& options,
+                                       ScreenAnswerer& answerer) {
+  ScreenSessionResult result;
+  RawTerminal raw(options.terminal_in);
+  TextScreen screen;
+  TerminalRenderer renderer;
+  LinkDecoder decoder;
+  TypedKeys typed;
+  int connection = -1;
+  bool greeted = false;
+  int strangers = 0;
+  const long long start = now_ms();
+  unsigned long rendered = ~0UL;
+  std::string text;
+  unsigned long text_changes = ~0UL;
+  std::string pending;  // keyboard bytes not yet decoded
+  bool keyboard_open = options.terminal_in >= 0;
+
+  const auto drop_connection = [&] {
+    if (connection >= 0) ::close(connection);
+    connection = -1;
+    decoder = LinkDecoder();
+  };
+  // Everything that is there to read on the connection; false at its end.
+  const auto read_connection = [&] {
+    char buffer[4096];
+    const ssize_t n = ::read(connection, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    decoder.feed(buffer, static_cast<std::size_t>(n));
+    LinkFrame frame;
+    while (decoder.next(frame)) {
+      if (!greeted) {
+        TextScreen hello;
+        if (frame.type != 'H' || !apply_frame(frame, hello) || hello.token != link.token()) return false;
+        greeted = true;
+        continue;
+      }
+      apply_frame(frame, screen);
+    }
+    return true;
+  };
+
+  for (;;) {
+    const bool ended = child_ended(child);
+    pollfd fds[3];
+    nfds_t count = 0;
+    int listen_at = -1, connection_at = -1, keyboard_at = -1;
+    if (!greeted && connection < 0 && link.listen_fd() >= 0) {
+      listen_at = static_cast<int>(count);
+      fds[count++] = pollfd{link.listen_fd(), POLLIN, 0};
+    }
+    if (connection >= 0) {
+      connection_at = static_cast<int>(count);
+      fds[count++] = pollfd{connection, POLLIN, 0};
+    }
+    if (keyboard_open && greeted) {
+      keyboard_at = static_cast<int>(count);
+      fds[count++] = pollfd{options.terminal_in, POLLIN, 0};
+    }
+    const int ready = ::poll(fds, count, ended ? 0 : POLL_MS);
+    if (ready < 0 && errno != EINTR) break;
+    if (listen_at >= 0 && (fds[listen_at].revents & POLLIN) != 0) {
+      connection = ::accept4(link.listen_fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    if (connection_at >= 0 && (fds[connection_at].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (!read_connection()) {
+        if (!greeted && ++strangers > STRANGERS_MAX) break;
+        drop_connection();
+      }
+    }
+    if (keyboard_at >= 0 && (fds[keyboard_at].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char buffer[256];
+      const ssize_t n = ::read(options.terminal_in, buffer, sizeof buffer);
+      if (n > 0) {
+        pending.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        keyboard_open = false;
+      }
+      std::vector<DosKey> keys;
+      const ByteSource source = [&](int ms) -> int {
+        if (pending.empty()) {
+          pollfd one{options.terminal_in, POLLIN, 0};
+          if (ms < 0 || ::poll(&one, 1, ms) <= 0) return -1;
+          char c;
+          if (::read(options.terminal_in, &c, 1) != 1) return -1;
+          return static_cast<unsigned char>(c);
+        }
+        const int c = static_cast<unsigned char>(pending[0]);
+        pending.erase(0, 1);
+        return c;
+      };
+      while (!pending.empty())
+        if (const auto key = read_dos_key(source)) {
+          keys.push_back(*key);
+          typed.add(screen, *key, result.typed);
+        }
+      if (!keys.empty() && connection >= 0) {
+        write_all(connection, link_key_bytes(keys));
+        answerer.typed(now_ms());
+      }
+    }
+    if (greeted && screen.changes != rendered && options.terminal_out >= 0) {
+      write_all(options.terminal_out, renderer.render(screen));
+      rendered = screen.changes;
+    }
+    if (greeted) {
+      if (text_changes != screen.changes) {
+        text = screen_text(screen);
+        text_changes = screen.changes;
+      }
+      std::vector<DosKey> keys;
+      const ScreenStep step = answerer.step(text, screen.changes, now_ms(), keys);
+      if (step == ScreenStep::type && connection >= 0) write_all(connection, link_key_bytes(keys));
+      if (step == ScreenStep::give_up) {
+        result.ending = ScreenEnding::gave_up;
+        break;
+      }
+    }
+    if (ended) {
+      // What DOSBox sent before it ended has been read.
+      if (connection >= 0 && ready > 0) continue;
+      result.ending = greeted ? ScreenEnding::program_ended : ScreenEnding::no_link;
+      break;
+    }
+    if (!greeted && now_ms() - start > options.connect_ms) {
+      result.ending = ScreenEnding::no_link;
+      break;
+    }
+  }
+  drop_connection();
+  if (greeted && options.terminal_out >= 0) write_all(options.terminal_out, renderer.finish() + "\r\n");
+  result.last_screen = screen_text(screen);
+  result.graphics = screen.graphics;
+  return result;
+}
+
+}  // namespace dosinst
