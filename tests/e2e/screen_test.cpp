@@ -41,7 +41,7 @@ class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "DOSBox is not installed";
-    for (const char* program : {"MENU.COM", "ASK.COM"})
+    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM"})
       if (!fs::exists(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program))
         GTEST_SKIP() << program << " was not built (bcc)";
     char templ[] = "/tmp/dosinst-screen-XXXXXX";
@@ -49,7 +49,7 @@ class ScreenFixture : public ::testing::Test {
     dir_ = templ;
     fs::create_directories(dir_ / "c");
     fs::create_directories(dir_ / "again");
-    for (const char* program : {"MENU.COM", "ASK.COM"}) {
+    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM"}) {
       fs::copy_file(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program, dir_ / "c" / program);
       fs::copy_file(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program, dir_ / "again" / program);
     }
@@ -74,15 +74,21 @@ class ScreenFixture : public ::testing::Test {
 
 using DosboxScreen = ScreenFixture;
 
-TEST_F(DosboxScreen, TwoQuestionsAreAnsweredFromTheScreen) {
-  answers("SOUND=2\nscreen: Install directory? = C:\\GAMES{Enter}\nscreen: Sound card (1-4)? = 2{Enter}\n");
-  std::string err;
-  ASSERT_EQ(run("--answers " + (dir_ / "answers.txt").string() + " --unattended --idle 10 " +
-                    (dir_ / "c").string() + " ASK.COM",
-                err),
-            0)
-      << err;
-  EXPECT_EQ(read_file(dir_ / "c" / "ANSWERS.TXT"), "dir=C:\\GAMES\ncard=2\n");
+TEST_F(DosboxScreen, TwoQuestionsAreAnsweredFromTheScreenOnEachMachine) {
+  // A long answer too: more keys than the BIOS keyboard buffer holds.
+  const std::string dir = "C:\\GAMES\\SOUND\\DRIVERS\\SETUP\\A_LONG_NAME\\ANOTHER\\LAST";
+  answers("SOUND=2\nscreen: Install directory? = " + dir + "{Enter}\nscreen: Sound card (1-4)? = 2{Enter}\n");
+  // Hercules has its text at B000h, CGA no row count in the BIOS data.
+  for (const char* machine : {"svga_s3", "hercules", "cga"}) {
+    fs::remove(dir_ / "c" / "ANSWERS.TXT");
+    std::string err;
+    ASSERT_EQ(run(std::string("--machine ") + machine + " --answers " + (dir_ / "answers.txt").string() +
+                      " --unattended --idle 10 " + (dir_ / "c").string() + " ASK.COM",
+                  err),
+              0)
+        << machine << ": " << err;
+    EXPECT_EQ(read_file(dir_ / "c" / "ANSWERS.TXT"), "dir=" + dir + "\ncard=2\n") << machine;
+  }
 }
 
 TEST_F(DosboxScreen, AMissingAnswerStopsWithinTheIdleTimeShowingTheScreen) {
@@ -117,7 +123,7 @@ class ScreenTmux : public ScreenFixture {
     ScreenFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     socket_ = "dosinst-screen-" + std::to_string(getpid());
-    ASSERT_EQ(tmux("new-session -d -x 100 -y 30 -s t sh"), 0);
+    ASSERT_EQ(tmux("new-session -d -x 100 -y 60 -s t sh"), 0);
   }
   void TearDown() override {
     if (!socket_.empty()) tmux("kill-server");
@@ -127,6 +133,14 @@ class ScreenTmux : public ScreenFixture {
     return std::system(("TERM=xterm tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
   }
   void keys(const std::string& args) { ASSERT_EQ(tmux("send-keys -t t " + args), 0); }
+  // The terminal's line `number` (from 1).
+  std::string line(int number) {
+    std::istringstream in(screen());
+    std::string text;
+    for (int i = 0; i < number && std::getline(in, text); ++i) {
+    }
+    return text;
+  }
   std::string screen(bool escapes = false) {
     return output_of("TERM=xterm tmux -L " + socket_ + " capture-pane -p" + (escapes ? " -e" : "") + " -t t");
   }
@@ -179,6 +193,19 @@ TEST_F(ScreenTmux, AnswersTypedAtTheKeyboardAreSavedAndReplay) {
       run("--answers " + saved + " --unattended --idle 10 " + (dir_ / "again").string() + " ASK.COM", err), 0)
       << err;
   EXPECT_EQ(read_file(dir_ / "again" / "ANSWERS.TXT"), read_file(dir_ / "c" / "ANSWERS.TXT"));
+}
+
+TEST_F(ScreenTmux, TheScreenFollowsTheModes) {
+  answers("screen: forty columns? = x\nscreen: fifty rows? = y\nscreen: back to text? = z\n");
+  start("--answers " + (dir_ / "answers.txt").string() + " " + (dir_ / "c").string() + " MODES.COM");
+  ASSERT_TRUE(wait_for("forty columns?")) << screen();
+  EXPECT_EQ(line(11), "     forty columns?");
+  ASSERT_TRUE(wait_for("fifty rows?")) << screen();
+  EXPECT_EQ(line(46), "fifty rows?");
+  ASSERT_TRUE(wait_for("graphics mode: it can be seen only in a window")) << screen();
+  ASSERT_TRUE(wait_for("EXIT=0")) << screen();
+  EXPECT_EQ(line(1), "back to text?");  // INT 16h shows no key
+  EXPECT_EQ(read_file(dir_ / "c" / "MODES.TXT"), "ok\r\n");
 }
 
 }  // namespace

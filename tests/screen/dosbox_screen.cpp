@@ -5,7 +5,7 @@
 // and screen-matched answers.
 //
 //   dosbox_screen [--answers FILE] [--unattended] [--idle SECONDS]
-//                 [--save-answers FILE] DIR PROGRAM
+//                 [--save-answers FILE] [--machine TYPE] DIR PROGRAM
 //
 // DIR is drive C: and the current directory; PROGRAM runs there. Exit 0
 // when the program ended, 2 when an unattended program waited for an answer
@@ -68,6 +68,7 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::string answers_file, save_file;
+  std::string machine = "svga_s3";
   ScreenRules rules;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       rules.idle_ms = std::atol(argv[++i]) * 1000L;
     } else if (option == "--save-answers") {
       save_file = argv[++i];
+    } else if (option == "--machine") {
+      machine = argv[++i];
     } else {
       return fail("unknown option " + option);
     }
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream conf;
   conf << "[sdl]\nfullscreen=false\nwaitonerror=false\nmapperfile=" << cleanup.dir << "/mapper.map\n"
-       << "[dosbox]\nmachine=svga_s3\ncaptures=" << cleanup.dir << "/capture\n"
+       << "[dosbox]\nmachine=" << machine << "\ncaptures=" << cleanup.dir << "/capture\n"
        << "[cpu]\ncore=auto\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
        << "[sblaster]\nsbtype=none\n[dos]\nkeyboardlayout=none\n"
        << "[serial]\n"

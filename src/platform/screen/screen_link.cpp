@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,6 +30,10 @@ namespace {
 // port scanner's) are dropped; after this many the link gives up.
 constexpr int STRANGERS_MAX = 8;
 constexpr int POLL_MS = 50;
+// Keys go out at most this many a turn of the loop (about 160 a second):
+// the resident program keeps 64 until the BIOS buffer, which holds 15, has
+// room for them, and a long answer must not overrun it.
+constexpr std::size_t KEYS_PER_TURN = 8;
 
 long long now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -207,7 +212,8 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
   unsigned long rendered = ~0UL;
   std::string text;
   unsigned long text_changes = ~0UL;
-  std::string pending;  // keyboard bytes not yet decoded
+  std::string pending;           // keyboard bytes not yet decoded
+  std::vector<DosKey> outgoing;  // keys not yet sent
   bool keyboard_open = options.terminal_in >= 0;
 
   const auto drop_connection = [&] {
@@ -289,8 +295,8 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
           keys.push_back(*key);
           typed.add(screen, *key, result.typed);
         }
-      if (!keys.empty() && connection >= 0) {
-        write_all(connection, link_key_bytes(keys));
+      if (!keys.empty()) {
+        outgoing.insert(outgoing.end(), keys.begin(), keys.end());
         answerer.typed(now_ms());
       }
     }
@@ -305,11 +311,16 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
       }
       std::vector<DosKey> keys;
       const ScreenStep step = answerer.step(text, screen.changes, now_ms(), keys);
-      if (step == ScreenStep::type && connection >= 0) write_all(connection, link_key_bytes(keys));
+      if (step == ScreenStep::type) outgoing.insert(outgoing.end(), keys.begin(), keys.end());
       if (step == ScreenStep::give_up) {
         result.ending = ScreenEnding::gave_up;
         break;
       }
+    }
+    if (!outgoing.empty() && connection >= 0) {
+      const std::size_t n = std::min(outgoing.size(), KEYS_PER_TURN);
+      write_all(connection, link_key_bytes(std::vector<DosKey>(outgoing.begin(), outgoing.begin() + n)));
+      outgoing.erase(outgoing.begin(), outgoing.begin() + n);
     }
     if (ended) {
       // What DOSBox sent before it ended has been read.
