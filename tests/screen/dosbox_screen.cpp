@@ -5,11 +5,12 @@
 // and screen-matched answers.
 //
 //   dosbox_screen [--answers FILE] [--unattended] [--idle SECONDS]
-//                 [--save-answers FILE] [--machine TYPE] DIR PROGRAM
+//                 [--save-answers FILE] [--machine TYPE] [--no-screen] DIR PROGRAM
 //
 // DIR is drive C: and the current directory; PROGRAM runs there. Exit 0
 // when the program ended, 2 when an unattended program waited for an answer
 // there was not (its last screen on standard error), 1 for any other fault.
+// --no-screen starts the same DOSBox without the link, for comparison.
 // DOSBox runs in a process group of its own, which is ended on every way
 // out.
 #include <fcntl.h>
@@ -69,10 +70,15 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
   std::string answers_file, save_file;
   std::string machine = "svga_s3";
+  bool linked = true;
   ScreenRules rules;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string option = argv[i];
+    if (option == "--no-screen") {
+      linked = false;
+      continue;
+    }
     if (i + 1 >= argc) return fail("usage: dosbox_screen [options] DIR PROGRAM");
     if (option == "--answers") {
       answers_file = argv[++i];
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
   cleanup.dir = templ;
   std::string error;
   ScreenLink link;
-  if (!link.open(error) || !write_resident_program(cleanup.dir, error)) return fail(error);
+  if (linked && (!link.open(error) || !write_resident_program(cleanup.dir, error))) return fail(error);
 
   std::ostringstream conf;
   conf << "[sdl]\nfullscreen=false\nwaitonerror=false\nmapperfile=" << cleanup.dir << "/mapper.map\n"
@@ -123,9 +129,10 @@ int main(int argc, char** argv) {
        << "[cpu]\ncore=auto\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
        << "[sblaster]\nsbtype=none\n[dos]\nkeyboardlayout=none\n"
        << "[serial]\n"
-       << screen_serial_line(link) << "\nserial2=disabled\n"
+       << (linked ? screen_serial_line(link) : "serial1=disabled") << "\nserial2=disabled\n"
        << "[autoexec]\n@echo off\nmount y \"" << cleanup.dir << "\"\n";
-  conf << screen_autoexec_load('Y', link) << "\nmount -u y\nmount c \"" << drive << "\"\nc:\n"
+  if (linked) conf << screen_autoexec_load('Y', link) << "\n";
+  conf << "mount -u y\nmount c \"" << drive << "\"\nc:\n"
        << SCREEN_AUTOEXEC_CLEAR << "\n"
        << program << "\nexit\n";
   const std::string conf_path = cleanup.dir + "/dosbox.conf";
@@ -167,6 +174,12 @@ int main(int argc, char** argv) {
   cleanup.pid = pid;
   dosbox_group = pid;
 
+  if (!linked) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    cleanup.pid = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  }
   ScreenSessionOptions options;
   options.terminal_in = ::isatty(0) ? 0 : -1;
   options.terminal_out = ::isatty(1) ? 1 : -1;

@@ -233,7 +233,7 @@ std::optional<DosKey> named_dos_key(const std::string& name) {
     return alt_key(static_cast<unsigned char>(lower[4]));
   if (lower.size() == 6 && lower.compare(0, 5, "ctrl-") == 0 &&
       std::isalpha(static_cast<unsigned char>(lower[5])))
-    return control_key(static_cast<unsigned char>(lower[5] - 'a' + 1));
+    return DosKey{ASCII_SCAN[lower[5] - 0x20], static_cast<std::uint8_t>(lower[5] - 'a' + 1)};
   return std::nullopt;
 }
 
@@ -306,8 +306,9 @@ std::string dos_keys_text(const std::vector<DosKey>& keys) {
         if (function_key(f, plain) == key) name = "F" + std::to_string(f);
       for (int c = 'A'; c <= 'Z' && name.empty(); ++c)
         if (alt_key(static_cast<unsigned char>(c)) == key) name = std::string("Alt-") + static_cast<char>(c);
-      for (int c = '0'; c <= '9' && name.empty(); ++c)
-        if (alt_key(static_cast<unsigned char>(c)) == key) name = std::string("Alt-") + static_cast<char>(c);
+      for (const int c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '='})
+        if (name.empty() && alt_key(static_cast<unsigned char>(c)) == key)
+          name = std::string("Alt-") + static_cast<char>(c);
       if (!name.empty()) out += "{" + name + "}";
     }
   }

@@ -325,7 +325,9 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
     if (ended) {
       // What DOSBox sent before it ended has been read.
       if (connection >= 0 && ready > 0) continue;
-      result.ending = greeted ? ScreenEnding::program_ended : ScreenEnding::no_link;
+      // A program that ends at once may take DOSBox with it before the
+      // greeting is out: that is an end like any other.
+      result.ending = ScreenEnding::program_ended;
       break;
     }
     if (!greeted && now_ms() - start > options.connect_ms) {

@@ -76,9 +76,9 @@ struct ScreenSessionOptions {
 };
 
 enum class ScreenEnding {
-  program_ended,  // DOSBox ended
+  program_ended,  // DOSBox ended (before SCRLINK greeted, too: a program that ends at once)
   gave_up,        // unattended: the screen waited for an answer there is not
-  no_link,        // DOSBox ended, or the wait ran out, before SCRLINK greeted
+  no_link,        // DOSBox runs, but SCRLINK did not greet within connect_ms
 };
 
 struct ScreenSessionResult {
