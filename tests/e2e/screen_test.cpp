@@ -16,26 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_files.h"
+#include "support/command_output.h"
+
 namespace fs = std::filesystem;
+using dosinst::testing::output_of;
+using dosinst::testing::read_all;
 
 namespace {
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class ScreenFixture : public ::testing::Test {
  protected:
@@ -64,7 +52,7 @@ class ScreenFixture : public ::testing::Test {
     const std::string command = "timeout -s TERM 60 " DOSINST_SCREEN_TOOL " " + args + " </dev/null 2>" +
                                 (dir_ / "stderr").string() + " >/dev/null";
     const int status = std::system(command.c_str());
-    err = read_file(dir_ / "stderr");
+    err = read_all(dir_ / "stderr");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void answers(const std::string& text) { std::ofstream(dir_ / "answers.txt") << text; }
@@ -87,7 +75,7 @@ TEST_F(DosboxScreen, TwoQuestionsAreAnsweredFromTheScreenOnEachMachine) {
                   err),
               0)
         << machine << ": " << err;
-    EXPECT_EQ(read_file(dir_ / "c" / "ANSWERS.TXT"), "dir=" + dir + "\ncard=2\n") << machine;
+    EXPECT_EQ(read_all(dir_ / "c" / "ANSWERS.TXT"), "dir=" + dir + "\ncard=2\n") << machine;
   }
 }
 
@@ -113,7 +101,7 @@ TEST_F(DosboxScreen, AMenuKeyFromTheAnswers) {
                 err),
             0)
       << err;
-  EXPECT_EQ(read_file(dir_ / "c" / "CHOICE.TXT"), "choice=3\n");
+  EXPECT_EQ(read_all(dir_ / "c" / "CHOICE.TXT"), "choice=3\n");
 }
 
 class ScreenTmux : public ScreenFixture {
@@ -171,7 +159,7 @@ TEST_F(ScreenTmux, TheMenuIsDrawnInColoursWithBoxLinesAndTakesAKey) {
   EXPECT_NE(coloured.find("44m"), std::string::npos) << "blue background";
   keys("2");
   ASSERT_TRUE(wait_for("EXIT=0")) << screen();
-  EXPECT_EQ(read_file(dir_ / "c" / "CHOICE.TXT"), "choice=2\n");
+  EXPECT_EQ(read_all(dir_ / "c" / "CHOICE.TXT"), "choice=2\n");
 }
 
 TEST_F(ScreenTmux, AnswersTypedAtTheKeyboardAreSavedAndReplay) {
@@ -184,15 +172,15 @@ TEST_F(ScreenTmux, AnswersTypedAtTheKeyboardAreSavedAndReplay) {
   keys("3");
   keys("Enter");
   ASSERT_TRUE(wait_for("EXIT=0")) << screen();
-  EXPECT_EQ(read_file(dir_ / "c" / "ANSWERS.TXT"), "dir=C:\\APPS\ncard=3\n");
-  EXPECT_EQ(read_file(saved),
+  EXPECT_EQ(read_all(dir_ / "c" / "ANSWERS.TXT"), "dir=C:\\APPS\ncard=3\n");
+  EXPECT_EQ(read_all(saved),
             "screen: Install directory? = C:\\APPS{Enter}\nscreen: Sound card (1-4)? = 3{Enter}\n");
 
   std::string err;
   ASSERT_EQ(
       run("--answers " + saved + " --unattended --idle 10 " + (dir_ / "again").string() + " ASK.COM", err), 0)
       << err;
-  EXPECT_EQ(read_file(dir_ / "again" / "ANSWERS.TXT"), read_file(dir_ / "c" / "ANSWERS.TXT"));
+  EXPECT_EQ(read_all(dir_ / "again" / "ANSWERS.TXT"), read_all(dir_ / "c" / "ANSWERS.TXT"));
 }
 
 TEST_F(ScreenTmux, TheScreenFollowsTheModes) {
@@ -205,7 +193,7 @@ TEST_F(ScreenTmux, TheScreenFollowsTheModes) {
   ASSERT_TRUE(wait_for("graphics mode: it can be seen only in a window")) << screen();
   ASSERT_TRUE(wait_for("EXIT=0")) << screen();
   EXPECT_EQ(line(1), "back to text?");  // INT 16h shows no key
-  EXPECT_EQ(read_file(dir_ / "c" / "MODES.TXT"), "ok\r\n");
+  EXPECT_EQ(read_all(dir_ / "c" / "MODES.TXT"), "ok\r\n");
 }
 
 }  // namespace

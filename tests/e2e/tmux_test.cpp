@@ -14,19 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/command_output.h"
+
 namespace fs = std::filesystem;
+using dosinst::testing::output_of;
 
 namespace {
-
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
