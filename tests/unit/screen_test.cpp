@@ -319,3 +319,21 @@ TEST(ScreenAnswers, WithoutUnattendedNobodyGivesUp) {
   EXPECT_EQ(answerer.step("Card?", 1, 0, keys), ScreenStep::wait);
   EXPECT_EQ(answerer.step("Card?", 1, 100000, keys), ScreenStep::wait);
 }
+
+TEST(TerminalRenderer, AScreenLargerThanTheTerminalIsCutToIt) {
+  TextScreen screen;
+  apply_frame({'M', mode_payload(10, 3, 2)}, screen);
+  for (int row = 0; row < 3; ++row) apply_frame({'R', row_payload(row, "abcdefghij", 10)}, screen);
+  apply_frame({'C', std::string("\x09\x02\x01", 3)}, screen);
+  TerminalRenderer renderer;
+  renderer.set_terminal_size(2, 4);
+  const std::string out = renderer.render(screen);
+  EXPECT_NE(out.find("abcd"), std::string::npos);
+  EXPECT_EQ(out.find("abcde"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[3;"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 12), "\x1b[2;4H\x1b[?25h");  // the cursor kept inside
+  renderer.set_terminal_size(2, 4);
+  EXPECT_EQ(renderer.render(screen), "\x1b[?25l\x1b[2;4H\x1b[?25h");
+  renderer.set_terminal_size(3, 10);  // larger: everything again
+  EXPECT_NE(renderer.render(screen).find("\x1b[3;1H"), std::string::npos);
+}

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -212,8 +213,9 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
   unsigned long rendered = ~0UL;
   std::string text;
   unsigned long text_changes = ~0UL;
-  std::string pending;           // keyboard bytes not yet decoded
-  std::vector<DosKey> outgoing;  // keys not yet sent
+  std::string pending;                    // keyboard bytes not yet decoded
+  std::vector<DosKey> outgoing;           // keys not yet sent
+  int shown_rows = 0, shown_columns = 0;  // the terminal's size when last drawn
   bool keyboard_open = options.terminal_in >= 0;
 
   const auto drop_connection = [&] {
@@ -298,6 +300,16 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
       if (!keys.empty()) {
         outgoing.insert(outgoing.end(), keys.begin(), keys.end());
         answerer.typed(now_ms());
+      }
+    }
+    if (greeted && options.terminal_out >= 0) {
+      // A terminal that changed its size is drawn afresh, within it.
+      winsize size{};
+      if (::ioctl(options.terminal_out, TIOCGWINSZ, &size) == 0) {
+        renderer.set_terminal_size(size.ws_row, size.ws_col);
+        if (size.ws_row != shown_rows || size.ws_col != shown_columns) rendered = ~0UL;
+        shown_rows = size.ws_row;
+        shown_columns = size.ws_col;
       }
     }
     if (greeted && screen.changes != rendered && options.terminal_out >= 0) {

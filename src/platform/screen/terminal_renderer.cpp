@@ -30,6 +30,13 @@ std::string sgr_for_attribute(unsigned char attr, bool blink) {
   return out;
 }
 
+void TerminalRenderer::set_terminal_size(int rows, int columns) {
+  if (rows == terminal_rows_ && columns == terminal_columns_) return;
+  terminal_rows_ = rows;
+  terminal_columns_ = columns;
+  drawn_ = false;
+}
+
 std::string TerminalRenderer::render(const TextScreen& screen) {
   std::string out;
   if (screen.graphics) {
@@ -50,8 +57,11 @@ std::string TerminalRenderer::render(const TextScreen& screen) {
   int pen_row = -1;
   int pen_column = -1;
   int pen_attr = -1;
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < columns_; ++column) {
+  const int shown_rows = terminal_rows_ > 0 && terminal_rows_ < rows_ ? terminal_rows_ : rows_;
+  const int shown_columns =
+      terminal_columns_ > 0 && terminal_columns_ < columns_ ? terminal_columns_ : columns_;
+  for (int row = 0; row < shown_rows; ++row) {
+    for (int column = 0; column < shown_columns; ++column) {
       const auto i = static_cast<std::size_t>(row * columns_ + column);
       const Cell& cell = screen.cells[i];
       if (!whole && cell == cells_[i]) continue;
@@ -65,8 +75,8 @@ std::string TerminalRenderer::render(const TextScreen& screen) {
     }
   }
   if (pen_attr >= 0) out += "\x1b[0m";
-  const int cursor_row = screen.cursor_row < rows_ ? screen.cursor_row : rows_ - 1;
-  const int cursor_column = screen.cursor_column < columns_ ? screen.cursor_column : columns_ - 1;
+  const int cursor_row = screen.cursor_row < shown_rows ? screen.cursor_row : shown_rows - 1;
+  const int cursor_column = screen.cursor_column < shown_columns ? screen.cursor_column : shown_columns - 1;
   out += cursor_to(cursor_row, cursor_column);
   if (screen.cursor_visible) out += "\x1b[?25h";
   drawn_ = true;
@@ -76,7 +86,8 @@ std::string TerminalRenderer::render(const TextScreen& screen) {
 
 std::string TerminalRenderer::finish() const {
   std::string out = "\x1b[0m\x1b[?25h";
-  if (drawn_) out += cursor_to(graphics_ ? 1 : rows_, 0);
+  const int rows = terminal_rows_ > 0 && terminal_rows_ - 1 < rows_ ? terminal_rows_ - 1 : rows_;
+  if (drawn_) out += cursor_to(graphics_ ? 1 : rows, 0);
   return out;
 }
 

@@ -25,6 +25,9 @@ class TerminalRenderer {
   std::string render(const TextScreen& screen);
   // The next render draws everything (after the terminal was written to).
   void invalidate() { drawn_ = false; }
+  // The terminal's size: cells beyond it are not drawn, and a new size
+  // draws everything again. 0 for a size that is not known (no limit).
+  void set_terminal_size(int rows, int columns);
   // What leaves the terminal as it was for the lines that follow: colours
   // reset, the cursor shown, below the last screen.
   std::string finish() const;
@@ -34,6 +37,8 @@ class TerminalRenderer {
   bool graphics_ = false;
   int columns_ = 0;
   int rows_ = 0;
+  int terminal_rows_ = 0;
+  int terminal_columns_ = 0;
   std::vector<Cell> cells_;
 };
 
