@@ -337,3 +337,21 @@ TEST(TerminalRenderer, AScreenLargerThanTheTerminalIsCutToIt) {
   renderer.set_terminal_size(3, 10);  // larger: everything again
   EXPECT_NE(renderer.render(screen).find("\x1b[3;1H"), std::string::npos);
 }
+
+TEST(KeyboardAnswers, GroupsOfKeysWithThePromptTheyAnswered) {
+  KeyboardAnswers typed;
+  const DosKey two{0x03, '2'}, enter{0x1C, 0x0D}, b{0x30, 'b'}, o{0x18, 'o'};
+  // A menu in a box takes one key and draws the next screen.
+  typed.add({"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "\xE2\x95\x91 Choose 1-3: \xE2\x95\x91", ""}, 1, two);
+  // Line input: the keys echo in the cursor's row only, Enter ends them.
+  typed.add({"Name?", ""}, 0, b);
+  typed.add({"Name? b", ""}, 0, o);
+  typed.add({"Name? bo", ""}, 0, enter);
+  // On a blank row the prompt is the row above.
+  typed.add({"Card (1-4)?", "", ""}, 2, two);
+  const auto& answers = typed.answers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(screen_answer_line(answers[0]), "screen: Choose 1-3: = 2");
+  EXPECT_EQ(screen_answer_line(answers[1]), "screen: Name? = bo{Enter}");
+  EXPECT_EQ(screen_answer_line(answers[2]), "screen: Card (1-4)? = 2");
+}

@@ -74,6 +74,61 @@ bool screen_shows(const std::string& screen_text, const std::string& text) {
   return false;
 }
 
+namespace {
+
+// `row` without blanks and box-drawing or block characters (U+2500 to
+// U+259F, E2 94 80 to E2 96 9F in UTF-8) at its ends.
+std::string prompt_of(const std::string& row) {
+  const auto frame_at = [&](std::size_t i) {
+    return i + 3 <= row.size() && static_cast<unsigned char>(row[i]) == 0xE2 &&
+           static_cast<unsigned char>(row[i + 1]) >= 0x94 && static_cast<unsigned char>(row[i + 1]) <= 0x96;
+  };
+  std::size_t begin = 0;
+  std::size_t end = row.size();
+  for (;;) {
+    if (begin < end && row[begin] == ' ') {
+      ++begin;
+    } else if (frame_at(begin) && begin + 3 <= end) {
+      begin += 3;
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (end > begin && row[end - 1] == ' ') {
+      --end;
+    } else if (end >= begin + 3 && frame_at(end - 3)) {
+      end -= 3;
+    } else {
+      break;
+    }
+  }
+  return row.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void KeyboardAnswers::add(const std::vector<std::string>& rows, int cursor_row, const DosKey& key) {
+  if (open_) {
+    bool others = rows.size() != rows_.size();
+    for (std::size_t i = 0; !others && i < rows.size(); ++i) others = i != row_ && rows[i] != rows_[i];
+    if (others) open_ = false;
+  }
+  if (!open_) {
+    answers_.push_back(ScreenAnswer{});
+    std::size_t row = cursor_row < 0 ? 0 : static_cast<std::size_t>(cursor_row);
+    if (!rows.empty() && row >= rows.size()) row = rows.size() - 1;
+    while (row > 0 && row < rows.size() && prompt_of(rows[row]).empty()) --row;
+    answers_.back().text = row < rows.size() ? prompt_of(rows[row]) : "";
+    row_ = cursor_row < 0 ? 0 : static_cast<std::size_t>(cursor_row);
+    open_ = true;
+  }
+  answers_.back().keys.push_back(key);
+  answers_.back().keys_text = dos_keys_text(answers_.back().keys);
+  rows_ = rows;
+  if (key.ascii < 0x20 || key.ascii == 0x7F) open_ = false;
+}
+
 ScreenStep ScreenAnswerer::step(const std::string& text, unsigned long changes, long long now_ms,
                                 std::vector<DosKey>& keys) {
   if (!started_ || changes != changes_) {

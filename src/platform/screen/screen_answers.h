@@ -75,6 +75,26 @@ class ScreenAnswerer {
   unsigned long typed_at_changes_ = 0;
 };
 
+// Answers from the keys typed at the keyboard, for --save-answers: a group
+// of keys ends at a key that is not a character (Enter, Esc, Tab, cursor and
+// function keys) or when the screen changes outside the row being typed in
+// (a menu that took one key); its TEXT is the row the cursor was in when the
+// group began (the nearest one above that is not blank), without the blanks
+// and box-drawing characters at its ends.
+class KeyboardAnswers {
+ public:
+  // A key typed while the screen showed `rows` (screen_rows) with the
+  // cursor in `cursor_row`.
+  void add(const std::vector<std::string>& rows, int cursor_row, const DosKey& key);
+  const std::vector<ScreenAnswer>& answers() const { return answers_; }
+
+ private:
+  std::vector<ScreenAnswer> answers_;
+  bool open_ = false;
+  std::size_t row_ = 0;
+  std::vector<std::string> rows_;
+};
+
 // Whether one row of `screen_text` (rows joined by line feeds) holds `text`.
 bool screen_shows(const std::string& screen_text, const std::string& text);
 

@@ -82,59 +82,6 @@ class RawTerminal {
   termios saved_{};
 };
 
-// The rows of a screen's text.
-std::vector<std::string> rows_of(const TextScreen& screen) {
-  std::vector<std::string> rows;
-  const std::string text = screen_text(screen);
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    rows.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  rows.resize(static_cast<std::size_t>(screen.rows));
-  return rows;
-}
-
-std::string trim(const std::string& text) {
-  const auto begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
-}
-
-// Groups the keys typed at the keyboard into answers.
-class TypedKeys {
- public:
-  void add(const TextScreen& screen, const DosKey& key, std::vector<ScreenAnswer>& out) {
-    const std::vector<std::string> rows = rows_of(screen);
-    if (open_ && others_changed(rows)) open_ = false;
-    if (!open_) {
-      out.push_back(ScreenAnswer{});
-      int row = screen.cursor_row < screen.rows ? screen.cursor_row : screen.rows - 1;
-      while (row > 0 && trim(rows[static_cast<std::size_t>(row)]).empty()) --row;
-      out.back().text = trim(rows[static_cast<std::size_t>(row)]);
-      row_ = screen.cursor_row;
-      open_ = true;
-    }
-    out.back().keys.push_back(key);
-    out.back().keys_text = dos_keys_text(out.back().keys);
-    rows_ = rows;
-    if (key.ascii < 0x20 || key.ascii == 0x7F) open_ = false;
-  }
-
- private:
-  bool others_changed(const std::vector<std::string>& rows) const {
-    if (rows.size() != rows_.size()) return true;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (static_cast<int>(i) != row_ && rows[i] != rows_[i]) return true;
-    return false;
-  }
-  bool open_ = false;
-  int row_ = 0;
-  std::vector<std::string> rows_;
-};
-
 }  // namespace
 
 bool resident_program_available() { return RESIDENT_PROGRAM_SIZE > 0; }
@@ -205,7 +152,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
   TextScreen screen;
   TerminalRenderer renderer;
   LinkDecoder decoder;
-  TypedKeys typed;
+  KeyboardAnswers typed;
   int connection = -1;
   bool greeted = false;
   int strangers = 0;
@@ -295,7 +242,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
       while (!pending.empty())
         if (const auto key = read_dos_key(source)) {
           keys.push_back(*key);
-          typed.add(screen, *key, result.typed);
+          typed.add(screen_rows(screen), screen.cursor_row, *key);
         }
       if (!keys.empty()) {
         outgoing.insert(outgoing.end(), keys.begin(), keys.end());
@@ -349,6 +296,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
   }
   drop_connection();
   if (greeted && options.terminal_out >= 0) write_all(options.terminal_out, renderer.finish() + "\r\n");
+  result.typed = typed.answers();
   result.last_screen = screen_text(screen);
   result.graphics = screen.graphics;
   return result;

@@ -108,4 +108,18 @@ std::string screen_text(const TextScreen& screen) {
   return out;
 }
 
+std::vector<std::string> screen_rows(const TextScreen& screen) {
+  std::vector<std::string> rows;
+  const std::string text = screen_text(screen);
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    rows.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  rows.resize(static_cast<std::size_t>(screen.graphics ? 0 : screen.rows));
+  return rows;
+}
+
 }  // namespace dosinst

@@ -51,4 +51,7 @@ bool decode_row_cells(const std::string& cells, int columns, std::vector<Cell>& 
 // in a graphics mode is empty.
 std::string screen_text(const TextScreen& screen);
 
+// The screen's rows as screen_text gives them, one for each row.
+std::vector<std::string> screen_rows(const TextScreen& screen);
+
 }  // namespace dosinst
