@@ -29,7 +29,7 @@ class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v dosbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "DOSBox is not installed";
-    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM"})
+    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM", "KEYS.COM"})
       if (!fs::exists(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program))
         GTEST_SKIP() << program << " was not built (bcc)";
     char templ[] = "/tmp/dosinst-screen-XXXXXX";
@@ -37,7 +37,7 @@ class ScreenFixture : public ::testing::Test {
     dir_ = templ;
     fs::create_directories(dir_ / "c");
     fs::create_directories(dir_ / "again");
-    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM"}) {
+    for (const char* program : {"MENU.COM", "ASK.COM", "MODES.COM", "KEYS.COM"}) {
       fs::copy_file(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program, dir_ / "c" / program);
       fs::copy_file(fs::path(DOSINST_DOS_PROGRAMS_DIR) / program, dir_ / "again" / program);
     }
@@ -181,6 +181,18 @@ TEST_F(ScreenTmux, AnswersTypedAtTheKeyboardAreSavedAndReplay) {
       run("--answers " + saved + " --unattended --idle 10 " + (dir_ / "again").string() + " ASK.COM", err), 0)
       << err;
   EXPECT_EQ(read_all(dir_ / "again" / "ANSWERS.TXT"), read_all(dir_ / "c" / "ANSWERS.TXT"));
+}
+
+TEST_F(ScreenTmux, TerminalKeysReachTheProgramAsTheBiosHasThem) {
+  start((dir_ / "c").string() + " KEYS.COM");
+  ASSERT_TRUE(wait_for("keys?")) << screen();
+  for (const char* key : {"a", "Z", "5", "F1", "F10", "Up", "Left", "C-Right", "Home", "PageDown", "DC",
+                          "M-x", "M-1", "C-c", "Tab", "BSpace", "Space", "Enter", "Escape"})
+    keys(key);
+  ASSERT_TRUE(wait_for("EXIT=0")) << screen();
+  EXPECT_EQ(
+      read_all(dir_ / "c" / "KEYS.TXT"),
+      "1E61 2C5A 0635 3B00 4400 4800 4B00 7400 4700 5100 5300 2D00 7800 2E03 0F09 0E08 3920 1C0D 011B ");
 }
 
 TEST_F(ScreenTmux, TheScreenFollowsTheModes) {
