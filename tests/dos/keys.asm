@@ -31,22 +31,6 @@ org 100h
   mov ax, 4C00h
   int 21h
 
-; AL as two hexadecimal digits at DI.
-hex_al:
-  push ax
-  shr al, 4
-  call .digit
-  pop ax
-  and al, 0Fh
-.digit:
-  add al, '0'
-  cmp al, '9'
-  jbe .store
-  add al, 'A' - '9' - 1
-.store:
-  mov [di], al
-  inc di
-  ret
 %include "common.inc"
 prompt db 'keys?$'
 name db 'C:\KEYS.TXT', 0

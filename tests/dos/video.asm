@@ -7,20 +7,20 @@ org 100h
   mov ax, 1A00h
   xor bx, bx
   int 10h
-  call hex_al
+  call hex_blank
   mov al, bl
-  call hex_al
+  call hex_blank
   mov ah, 12h
   mov bl, 10h
   xor cx, cx
   int 10h
   mov al, bl
-  call hex_al
+  call hex_blank
   mov al, cl
-  call hex_al
+  call hex_blank
   mov ah, 0Fh
   int 10h
-  call hex_al
+  call hex_blank
   mov byte [di - 1], 13
   mov byte [di], 10
   inc di
@@ -33,23 +33,9 @@ org 100h
   int 21h
 
 ; AL as two hexadecimal digits and a blank at DI.
-hex_al:
-  push ax
-  shr al, 4
-  call .digit
-  pop ax
-  and al, 0Fh
-  call .digit
+hex_blank:
+  call hex_al
   mov byte [di], ' '
-  inc di
-  ret
-.digit:
-  add al, '0'
-  cmp al, '9'
-  jbe .store
-  add al, 'A' - '9' - 1
-.store:
-  mov [di], al
   inc di
   ret
 %include "common.inc"
