@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/screen/screen_link.h"
@@ -107,4 +108,26 @@ TEST(ScreenSession, AChildThatNeverConnectsIsNoLink) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(result.ending, ScreenEnding::no_link);
+}
+
+TEST(ResidentProgram, IsWrittenAsTheComFileNasmMade) {
+  if (!resident_program_available()) GTEST_SKIP() << "built without nasm";
+  char templ[] = "/tmp/dosinst-scrlink-XXXXXX";
+  ASSERT_NE(::mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  std::string error;
+  ASSERT_TRUE(write_resident_program(dir, error)) << error;
+  FILE* f = std::fopen((dir + "/SCRLINK.COM").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char first = 0;
+  EXPECT_EQ(std::fread(&first, 1, 1, f), 1u);
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fclose(f);
+  std::remove((dir + "/SCRLINK.COM").c_str());
+  ::rmdir(dir.c_str());
+  EXPECT_EQ(first, 0xE9);  // the jump over the resident part
+  EXPECT_GT(size, 1000);
+  EXPECT_LT(size, 65280);  // a .COM file fits its segment
+  EXPECT_FALSE(write_resident_program(dir + "/missing", error));
 }
