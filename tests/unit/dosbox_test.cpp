@@ -64,12 +64,14 @@ TEST(DosboxConfig, AutoexecMountsSetsTheDirectoriesRunsTheProgramAndExits) {
   image.host_path = "/sets/100% disk.img";
   image.image = true;
   start.drives.insert(start.drives.begin() + 1, image);
+  start.drives[0].label = "DISK%1";
+  start.drives[2].cwd = {"APP", "50%"};
   start.environment = {"PATH=C:\\DOS", "RATE=50%", "COMSPEC=/bin/sh", "EMPTY="};
   const Config c = config_of(start);
   ASSERT_TRUE(c.ok) << c.error;
   EXPECT_EQ(autoexec_of(c),
             "@echo off\n"
-            "mount A \"/sets/disk 1\" -label DISK1\n"
+            "mount A \"/sets/disk 1\" -label DISK%%1\n"
             "imgmount B \"/sets/100%% disk.img\" -t floppy\n"
             "mount C \"/dos/c\"\n"
             "mount Y \"/tmp/box\"\n"
@@ -80,7 +82,7 @@ TEST(DosboxConfig, AutoexecMountsSetsTheDirectoriesRunsTheProgramAndExits) {
             "A:\n"
             "B:\n"
             "C:\n"
-            "cd \\APP\\SUB\n"
+            "cd \\APP\\50%%\n"
             "A:\n"
             "A:\\SETUP.EXE C:\\APP 50%%\n"
             "exit\n");
@@ -94,6 +96,9 @@ TEST(DosboxConfig, TheCommand) {
     const char* line;
   } rows[] = {
       {"a program without arguments", {false, "C:\\APP\\RUN.COM", false, {}}, "C:\\APP\\RUN.COM\n"},
+      {"a percent sign in the program's path stands for itself",
+       {false, "C:\\100%\\RUN.COM", false, {}},
+       "C:\\100%%\\RUN.COM\n"},
       {"a batch file is called, so that the commands after it run",
        {false, "A:\\INSTALL.BAT", true, {"one", "two"}},
        "call A:\\INSTALL.BAT one two\n"},

@@ -48,7 +48,7 @@ bool mount_line(const DosboxDrive& drive, std::string& line, std::string& error)
     line = "imgmount " + letter + " " + word + " -t floppy";
   } else {
     line = "mount " + letter + " " + word;
-    if (drive.has_label) line += " -label " + drive.label;
+    if (drive.has_label) line += " -label " + batch_text(drive.label);
   }
   return true;
 }
@@ -87,7 +87,7 @@ bool command_text(const DosboxCommand& command, std::string& line, std::string& 
   // A batch file that the configuration starts without CALL would not come
   // back to the commands that follow it.
   line = command.batch ? "call " : "";
-  line += command.program;
+  line += batch_text(command.program);
   for (const auto& word : command.arguments) {
     if (!tail_word(word, error)) return false;
     line += " " + batch_text(word);
@@ -220,7 +220,7 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
     if (drive.cwd.empty()) continue;
     std::string dir;
     for (const auto& part : drive.cwd) dir += "\\" + part;
-    text += "cd " + dir + "\n";
+    text += "cd " + batch_text(dir) + "\n";
   }
   text += std::string(1, start.current_drive) + ":\n";
 
