@@ -81,7 +81,8 @@ std::string last_log_line(const std::string& log) {
 }  // namespace
 
 int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const* process_env,
-               std::string& error, std::vector<std::string>& notes) {
+               std::string& error, std::vector<std::string>& notes, int& ended_by) {
+  ended_by = 0;
   PrivateDir dir;
   if (!make_private_dir("dosinst-dosbox-", dir.path)) {
     error = std::string("no private directory for DOSBox: ") + std::strerror(errno);
@@ -113,7 +114,9 @@ int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const*
   request.dir = dir.path;
   request.input = "/dev/null";
   request.output = dir.path + "/dosbox.log";
-  const int status = spawn_and_wait(request);
+  request.own_group = true;
+  const int status = spawn_and_wait(request, &ended_by);
+  if (ended_by != 0) return -1;
   const bool marked = host_file_exists(dir.path + "/" + DOSBOX_STARTED_FILE);
   const bool ran = dosbox_marker_drive(start) != 0 ? marked : status == 0;
   if (status == -1) {

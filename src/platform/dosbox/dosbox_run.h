@@ -13,8 +13,11 @@ namespace dosinst {
 // with its places moved into its private directory. 0 once DOSBox has run
 // the command (whatever became of the program); -1, with `error` saying why
 // in one line, when it could not be started. `notes` receives what does not
-// reach the program as given.
+// reach the program as given. DOSBox runs on a leash (see `SpawnRequest`):
+// when a signal ended it, -1 with `ended_by` that signal, its private
+// directory removed, for the caller to end dosinst with once it has cleaned
+// up; else `ended_by` is 0.
 int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const* process_env,
-               std::string& error, std::vector<std::string>& notes);
+               std::string& error, std::vector<std::string>& notes, int& ended_by);
 
 }  // namespace dosinst

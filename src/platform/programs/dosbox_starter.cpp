@@ -129,8 +129,10 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   start.command = command;
   std::string error;
   std::vector<std::string> notes;
-  const int status = run_dosbox(dosbox.path, start, machine.process_environment(), error, notes);
+  int ended_by = 0;
+  const int status = run_dosbox(dosbox.path, start, machine.process_environment(), error, notes, ended_by);
   machine.return_disk(lent);
+  if (ended_by != 0) end_by_signal(ended_by);
   for (const auto& note : notes) say_error("DOSBox: " + note);
   if (status == -1) say_error(word + " cannot be started in DOSBox: " + error);
   return status;
