@@ -2,10 +2,12 @@
 // DOS programs, and the machine type for each display profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_sandbox.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
@@ -197,6 +199,52 @@ TEST(DosboxConfig, NamesDosboxShowsAsTheyAre) {
   for (const char* name :
        {"", "123456789", "A.1234", "A.", ".A", "A.B.C", "TWO WORDS", "A+B", "a;b", "\xC3\xA9t\xC3\xA9"})
     EXPECT_FALSE(dosbox_shows_name(name)) << name;
+}
+
+// The binds of a sandbox command line after the system's own folders, as
+// "option path" pairs, and what follows "--".
+struct Sandbox {
+  std::vector<std::string> binds;
+  std::vector<std::string> command;
+};
+
+Sandbox sandbox_of(const SandboxView& view) {
+  const auto args = sandbox_command("/usr/bin/bwrap", view, {"/usr/bin/dosbox", "-conf", "/box/dosbox.conf"});
+  Sandbox out;
+  std::size_t i = 1;
+  while (i < args.size() && args[i] != "--") {
+    const std::string& option = args[i];
+    if (option == "--bind" || option == "--ro-bind" || option == "--ro-bind-try") {
+      EXPECT_EQ(args[i + 1], args[i + 2]) << "every host path is shown where it is";
+      if (args[i + 1].rfind("/usr", 0) != 0 && args[i + 1].rfind("/lib", 0) != 0 && args[i + 1] != "/bin" &&
+          args[i + 1] != "/sbin")
+        out.binds.push_back(option + " " + args[i + 1]);
+      i += 3;
+    } else {
+      i += option == "--chdir" || option == "--proc" || option == "--dev" ? 2 : 1;
+    }
+  }
+  if (i < args.size()) out.command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+  return out;
+}
+
+TEST(DosboxSandbox, ShowsTheDrivesWritableTheDiskReadOnlyAndNothingElse) {
+  SandboxView view;
+  // The disk folder lies inside drive C:'s folder: bound after it, it stays
+  // read-only.
+  view.readable = {"/dos/c/sets/disk1", "/usr/bin/dosbox"};
+  view.writable = {"/dos/c", "/tmp/box"};
+  view.optional = {"/tmp/.X11-unix"};
+  view.start_dir = "/tmp/box";
+  const Sandbox s = sandbox_of(view);
+  EXPECT_EQ(s.binds,
+            (std::vector<std::string>{"--bind /dos/c", "--bind /tmp/box", "--ro-bind-try /tmp/.X11-unix",
+                                      "--ro-bind /dos/c/sets/disk1"}));
+  EXPECT_EQ(s.command, (std::vector<std::string>{"/usr/bin/dosbox", "-conf", "/box/dosbox.conf"}));
+  const auto args = sandbox_command("bwrap", view, {"dosbox"});
+  for (const char* needed : {"--die-with-parent", "--unshare-all", "--new-session"})
+    EXPECT_NE(std::find(args.begin(), args.end(), needed), args.end()) << needed;
+  EXPECT_EQ(std::find(args.begin(), args.end(), "/"), args.end()) << "the host's root is never shown";
 }
 
 TEST(DosProgram, ComAnyCaseAndExeWithMzOnly) {

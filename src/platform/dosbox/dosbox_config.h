@@ -15,6 +15,7 @@ struct DosboxDrive {
   char letter = 'C';       // upper case
   std::string host_path;   // absolute: a directory, or a floppy image
   bool image = false;      // host_path is a floppy image file
+  bool read_only = false;  // DOSBox may not change it (the disk in the disk drive)
   bool has_label = false;  // a directory's volume label
   std::string label;
   // The drive's current directory: components from the root, each a DOS

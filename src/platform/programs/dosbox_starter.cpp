@@ -8,6 +8,7 @@
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_find.h"
 #include "platform/dosbox/dosbox_run.h"
+#include "platform/dosbox/dosbox_sandbox.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
@@ -55,6 +56,7 @@ DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_typ
     out.host_path = drive.host_root;
     out.cwd = drive.cwd;
     if (drive.disk_drive) {
+      out.read_only = true;
       out.image = regular_file(out.host_path);
       out.has_label = drive.has_label;
       out.label = drive.label;
@@ -129,8 +131,32 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   start.command = command;
   std::string error;
   std::vector<std::string> notes;
+  if (!sandbox_checked_) {
+    // Without a sandbox DOSBox still runs, as DOSBox started by hand would:
+    // said once a run. A bwrap that the host cannot start at all is a
+    // failure of this start, not a reason to run without one.
+    std::string why;
+    if (!find_executable("bwrap", sandbox_)) {
+      why = std::string("bwrap is not installed (the package ") + SANDBOX_PACKAGE + ")";
+    } else {
+      const SandboxTrial trial = try_sandbox(sandbox_);
+      if (trial == SandboxTrial::not_started) {
+        machine.return_disk(lent);
+        say_error(word + " cannot be started in DOSBox: its sandbox (" + sandbox_ + ") cannot be started");
+        return -1;
+      }
+      if (trial == SandboxTrial::refused)
+        why = "bwrap cannot make one here (user namespaces may be turned off)";
+    }
+    sandbox_checked_ = true;
+    if (!why.empty()) {
+      sandbox_.clear();
+      say_error("DOSBox runs without a sandbox, so that its programs can reach every host folder: " + why);
+    }
+  }
   int ended_by = 0;
-  const int status = run_dosbox(dosbox.path, start, machine.process_environment(), error, notes, ended_by);
+  const int status =
+      run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);
   machine.return_disk(lent);
   if (ended_by != 0) end_by_signal(ended_by);
   for (const auto& note : notes) say_error("DOSBox: " + note);

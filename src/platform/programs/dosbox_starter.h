@@ -16,6 +16,10 @@ class DosboxStarter : public ProgramStarter {
   int start(StartMachine& machine, const ProgramCall& call) override;
 
  private:
+  // The sandbox's program, looked for and tried at the first start.
+  bool sandbox_checked_ = false;
+  std::string sandbox_;
+
   std::string machine_type_;
 };
 

@@ -54,6 +54,9 @@ bool regular_file_size(const std::string& path, std::uint64_t& bytes);
 // characters, in TMPDIR (when absolute) or /tmp. False, with errno set,
 // when it cannot.
 bool make_private_dir(const char* prefix, std::string& dir);
+// Copies the regular file `from` (links followed) to the new file `to`,
+// mode 0600; false, with `to` removed, when the copy did not complete.
+bool copy_to_new_file(const std::string& from, const std::string& to);
 // Removes `dir` and everything below it, never following a symbolic link.
 void remove_tree(const std::string& dir);
 

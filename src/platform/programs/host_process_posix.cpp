@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
 
 namespace dosinst {
@@ -246,6 +247,30 @@ bool make_private_dir(const char* prefix, std::string& dir) {
   if (::mkdtemp(pattern.data()) == nullptr) return false;  // mode 0700
   dir = pattern;
   return true;
+}
+
+bool copy_to_new_file(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+                      ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)
+                      : -1;
+  bool done = out >= 0;
+  char buffer[1 << 16];
+  while (done) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      done = n == 0;
+      break;
+    }
+    done = write_all(out, buffer, static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0) done = false;
+  if (!done && out >= 0) ::unlink(to.c_str());
+  return done;
 }
 
 void remove_tree(const std::string& dir) { ::nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
