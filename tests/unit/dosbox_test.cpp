@@ -247,21 +247,35 @@ TEST(DosboxSandbox, ShowsTheDrivesWritableTheDiskReadOnlyAndNothingElse) {
   EXPECT_EQ(std::find(args.begin(), args.end(), "/"), args.end()) << "the host's root is never shown";
 }
 
-TEST(DosProgram, ComAnyCaseAndExeWithMzOnly) {
+TEST(ProgramKind, ByNameForDosFilesAndByContentForHostPrograms) {
   testing::MemoryDos dos;
   dos.add_disk({"DISK1"});
-  dos.put_file("A:\\TOOL.COM", "anything");
-  dos.put_file("A:\\low.com", "");
-  dos.put_file("A:\\SETUP.EXE", "MZ\x90\x00");
-  dos.put_file("A:\\Old.Exe", "MZ");
-  dos.put_file("A:\\WIN.EXE", "ZM");
-  dos.put_file("A:\\TINY.EXE", "M");
-  dos.put_file("A:\\INSTALL.BAT", "MZ");
-  dos.put_file("A:\\SETUP", "MZ");
-  for (const char* path : {"A:\\TOOL.COM", "A:\\low.com", "A:\\SETUP.EXE", "A:\\Old.Exe"})
-    EXPECT_TRUE(is_dos_program(dos, path)) << path;
-  for (const char* path : {"A:\\WIN.EXE", "A:\\TINY.EXE", "A:\\INSTALL.BAT", "A:\\SETUP", "A:\\MISSING.EXE"})
-    EXPECT_FALSE(is_dos_program(dos, path)) << path;
+  struct Row {
+    const char* path;
+    const char* content;
+    ProgramKind kind;
+  } rows[] = {
+      {"A:\\TOOL.COM", "anything", ProgramKind::dos_program},
+      {"A:\\low.com", "", ProgramKind::dos_program},
+      {"A:\\SETUP.EXE", "MZ\x90", ProgramKind::dos_program},
+      // Without "MZ", DOS loads an .exe as a .com.
+      {"A:\\WIN.EXE", "ZM", ProgramKind::dos_program},
+      {"A:\\INSTALL.BAT", "@ECHO OFF\r\n", ProgramKind::dos_batch},
+      {"A:\\Host.Bat", "#!/bin/sh\n", ProgramKind::host_program},
+      {"A:\\ELF.EXE",
+       "\x7F"
+       "ELF\x02",
+       ProgramKind::host_program},
+      {"A:\\setup", "#!", ProgramKind::host_program},
+      {"A:\\SETUP.SH", "echo no line saying so", ProgramKind::other},
+      {"A:\\ELF",
+       "\x7F"
+       "EL",
+       ProgramKind::other},
+  };
+  for (const auto& r : rows) dos.put_file(r.path, r.content);
+  for (const auto& r : rows) EXPECT_EQ(program_kind(dos, r.path), r.kind) << r.path;
+  EXPECT_EQ(program_kind(dos, "A:\\MISSING.EXE"), ProgramKind::none);
   EXPECT_EQ(dos.open_handles(), 0);
 }
 

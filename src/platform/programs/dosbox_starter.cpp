@@ -89,12 +89,13 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   const char* const* argv = call.argv;
   const std::string word = argv[0];
   const std::string& program = call.file;
-  const bool dos_program = call.dos_program;
 
   const DosboxProgram dosbox = find_dosbox();
   if (!dosbox.found) {
-    const std::string what = dos_program ? word + " is a DOS program and needs DOSBox"
-                                         : word + " needs DOSBox (--programs dosbox)";
+    std::string what = word + " needs DOSBox (--programs dosbox)";
+    if (call.kind == ProgramKind::dos_program) what = word + " is a DOS program and needs DOSBox";
+    else if (call.kind == ProgramKind::dos_batch) what = word + " is a DOS batch file and needs DOSBox";
+    else if (!call.all_in_dosbox) what = word + " is a DOS command and needs DOSBox";
     if (dosbox.named.empty()) say_error(what + ": install the package " + DOSBOX_PACKAGE);
     else
       say_error(what + ", but DOSINST_DOSBOX names '" + dosbox.named +

@@ -26,7 +26,8 @@ struct SpawnRequest {
 };
 
 // Starts `request` and waits for its end: its exit status, 128 + the signal
-// when a signal ended it, or -1 when it could not be started. While a child
+// when a signal ended it, or -1, with errno saying why, when it could not be
+// started. While a child
 // in dosinst's own group runs, the keyboard's interrupt and quit signals
 // are its own. When a signal ended a child of `own_group`, -1, and
 // `*ended_by` (when given) is that signal, else 0: the caller cleans up and

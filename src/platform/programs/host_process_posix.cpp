@@ -113,7 +113,10 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
   // The child changes its directory before exec: a relative program name
   // is made absolute first.
   std::string file = request.file;
-  if (file.empty()) return -1;
+  if (file.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   if (file[0] != '/' && (request.dir_fd >= 0 || !request.dir.empty())) {
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return -1;
@@ -133,9 +136,11 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
 
   const pid_t pid = ::fork();
   if (pid < 0) {
+    const int fork_error = errno;
     ::close(report[0]);
     ::close(report[1]);
     restore_signals(held);
+    errno = fork_error;
     return -1;
   }
   if (pid == 0) {
@@ -180,7 +185,10 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
     if (ended_by != nullptr) *ended_by = caught;
     return -1;
   }
-  if (got > 0 || waited != pid) return -1;
+  if (got > 0 || waited != pid) {
+    errno = got > 0 ? error : ECHILD;
+    return -1;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
