@@ -119,6 +119,18 @@ TEST(DosboxConfig, TheCommand) {
   }
 }
 
+TEST(DosboxConfig, LinesForWhatRunsBesideTheProgram) {
+  DosboxStart start = usual_start();
+  start.serial = {"serial2=nullmodem server:127.0.0.1 port:5000"};
+  start.before_command = {"Y:\\MIRROR.COM"};
+  const Config c = config_of(start);
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_NE(c.text.find("[serial]\nserial2=nullmodem server:127.0.0.1 port:5000\nserial1=disabled\n"
+                        "serial3=disabled\nserial4=disabled\n"),
+            std::string::npos);
+  EXPECT_NE(autoexec_of(c).find("A:\nY:\\MIRROR.COM\nA:\\SETUP.EXE C:\\APP 50%%\nexit\n"), std::string::npos);
+}
+
 TEST(DosboxConfig, WhatDosboxCannotTakeIsRefused) {
   struct Row {
     const char* what;
@@ -279,27 +291,25 @@ TEST(ProgramKind, ByNameForDosFilesAndByContentForHostPrograms) {
   EXPECT_EQ(dos.open_handles(), 0);
 }
 
-TEST(DosboxMachine, EveryDisplayProfileHasTheNearestMachineType) {
-  struct Row {
-    const char* video;
-    const char* machine;
-  } rows[] = {
-      {"vga", "svga_s3"},
-      {"vga-mono", "svga_s3"},
-      {"mcga", "svga_s3"},
-      {"mcga-mono", "svga_s3"},
-      {"ega", "ega"},
-      {"ega-mono", "ega"},
-      {"cga", "cga"},
-      {"mda", "hercules"},
-      {"hercules", "hercules"},
-      {"hercules-plus", "hercules"},
-      {"hercules-incolor", "hercules"},
-      {"none", "svga_s3"},
-      {"unknown-bios", "svga_s3"},
-  };
-  ASSERT_EQ(std::size(rows), video_profiles().size()) << "a profile without a row";
-  for (const auto& r : rows) EXPECT_STREQ(dosbox_machine_for(r.video), r.machine) << r.video;
+// The machine type each profile needs, from the hardware the profile
+// describes rather than from its name: a BIOS that answers the
+// display-combination call is VGA or MCGA (DOSBox's VGA answers it as they
+// do), one that answers the EGA information call is an EGA, a colour CRTC
+// alone is a CGA, a monochrome one alone an MDA or a Hercules card (DOSBox's
+// only monochrome card), and a machine with none of these stands for no
+// real card and gets DOSBox's usual VGA.
+const char* machine_for_hardware(const VideoProfile& p) {
+  if (p.dcc_supported) return "svga_s3";
+  if (p.ega_supported && p.ega_bl != 0x10) return "ega";
+  if (p.crtc_3d4 && !p.crtc_3b4) return "cga";
+  if (p.crtc_3b4 && !p.crtc_3d4) return "hercules";
+  return "svga_s3";
+}
+
+TEST(DosboxMachine, EveryDisplayProfileGetsTheMachineTypeOfItsHardware) {
+  for (const auto& profile : video_profiles())
+    EXPECT_STREQ(dosbox_machine_for(profile.name), machine_for_hardware(profile)) << profile.name;
+  EXPECT_STREQ(dosbox_machine_for("no such profile"), "svga_s3");
 }
 
 }  // namespace

@@ -125,6 +125,20 @@ void environment_lines(const std::vector<std::string>& environment, std::string&
                     " bytes) is larger than DOSBox holds; some variables are missing inside it");
 }
 
+// The [serial] section: the lines given, and every port they do not set
+// disabled.
+std::string serial_lines(const std::vector<std::string>& given) {
+  std::string text;
+  for (const auto& line : given) text += line + "\n";
+  for (const char port : {'1', '2', '3', '4'}) {
+    const std::string key = std::string("serial") + port + "=";
+    bool set = false;
+    for (const auto& line : given) set = set || line.rfind(key, 0) == 0;
+    if (!set) text += key + "disabled\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 char dosbox_marker_drive(const DosboxStart& start) {
@@ -190,11 +204,8 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
       "disney=false\n"
       "\n[joystick]\n"
       "joysticktype=none\n"
-      "\n[serial]\n"
-      "serial1=disabled\n"
-      "serial2=disabled\n"
-      "serial3=disabled\n"
-      "serial4=disabled\n"
+      "\n[serial]\n" +
+      serial_lines(start.serial) +
       "\n[dos]\n"
       "keyboardlayout=none\n"
       "\n[autoexec]\n"
@@ -224,6 +235,7 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
   }
   text += std::string(1, start.current_drive) + ":\n";
 
+  for (const auto& extra : start.before_command) text += extra + "\n";
   std::string line;
   if (!command_text(start.command, line, error)) return false;
   text += line + "\n";

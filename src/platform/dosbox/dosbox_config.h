@@ -38,6 +38,13 @@ struct DosboxStart {
   char current_drive = 'A';
   std::vector<std::string> environment;  // NAME=VALUE, in order
   DosboxCommand command;
+  // For what runs beside the program (a resident program that shows its
+  // screen elsewhere, say): lines of the [serial] section, such as
+  // "serial1=nullmodem server:127.0.0.1 port:5000" (a port they do not set
+  // stays disabled), and commands of [autoexec] run right before the
+  // command, written as they are.
+  std::vector<std::string> serial;
+  std::vector<std::string> before_command;
 };
 
 // The name of the file that the configuration makes DOSBox write into its
