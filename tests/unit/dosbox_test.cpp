@@ -274,16 +274,10 @@ TEST(ProgramKind, ByNameForDosFilesAndByContentForHostPrograms) {
       {"A:\\WIN.EXE", "ZM", ProgramKind::dos_program},
       {"A:\\INSTALL.BAT", "@ECHO OFF\r\n", ProgramKind::dos_batch},
       {"A:\\Host.Bat", "#!/bin/sh\n", ProgramKind::host_program},
-      {"A:\\ELF.EXE",
-       "\x7F"
-       "ELF\x02",
-       ProgramKind::host_program},
+      {"A:\\ELF.EXE", "\177ELF\x02", ProgramKind::host_program},
       {"A:\\setup", "#!", ProgramKind::host_program},
       {"A:\\SETUP.SH", "echo no line saying so", ProgramKind::other},
-      {"A:\\ELF",
-       "\x7F"
-       "EL",
-       ProgramKind::other},
+      {"A:\\ELF", "\177EL", ProgramKind::other},
   };
   for (const auto& r : rows) dos.put_file(r.path, r.content);
   for (const auto& r : rows) EXPECT_EQ(program_kind(dos, r.path), r.kind) << r.path;

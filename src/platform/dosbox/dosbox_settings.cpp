@@ -47,11 +47,7 @@ ProgramKind program_kind(Dos& dos, const std::string& path) {
     got += n;
   dos.close_file(handle);
   if (got >= 2 && head[0] == '#' && head[1] == '!') return ProgramKind::host_program;
-  if (got == 4 && std::memcmp(head,
-                              "\x7F"
-                              "ELF",
-                              4) == 0)
-    return ProgramKind::host_program;
+  if (got == 4 && std::memcmp(head, "\177ELF", 4) == 0) return ProgramKind::host_program;
   const auto ends_with = [&](const char* tail) {
     const std::size_t n = std::strlen(tail);
     return path.size() >= n && dos_equal_nocase(path.substr(path.size() - n), tail);
