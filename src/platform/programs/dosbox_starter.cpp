@@ -85,6 +85,31 @@ void say_error(const std::string& text) {
 
 }  // namespace
 
+bool DosboxStarter::find_sandbox(const std::string& word) {
+  if (sandbox_checked_) return true;
+  // Without a sandbox DOSBox still runs, as DOSBox started by hand would:
+  // said once a run. A bwrap that the host cannot start at all is a failure
+  // of this start, not a reason to run without one.
+  std::string why;
+  if (!find_executable("bwrap", sandbox_)) {
+    why = std::string("bwrap is not installed (the package ") + SANDBOX_PACKAGE + ")";
+  } else {
+    const SandboxTrial trial = try_sandbox(sandbox_);
+    if (trial == SandboxTrial::not_started) {
+      say_error(word + " cannot be started in DOSBox: its sandbox (" + sandbox_ + ") cannot be started");
+      return false;
+    }
+    if (trial == SandboxTrial::refused)
+      why = "bwrap cannot make one here (user namespaces may be turned off)";
+  }
+  sandbox_checked_ = true;
+  if (!why.empty()) {
+    sandbox_.clear();
+    say_error("DOSBox runs without a sandbox, so that its programs can reach every host folder: " + why);
+  }
+  return true;
+}
+
 int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   const char* const* argv = call.argv;
   const std::string word = argv[0];
@@ -124,6 +149,7 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
     for (const char* const* a = argv + 1; *a != nullptr; ++a) command.arguments.emplace_back(*a);
   }
 
+  if (!find_sandbox(word)) return -1;
   // An image larger than a floppy is lent as a folder of its files, as to a
   // program on the host.
   std::string lent;
@@ -132,29 +158,6 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   start.command = command;
   std::string error;
   std::vector<std::string> notes;
-  if (!sandbox_checked_) {
-    // Without a sandbox DOSBox still runs, as DOSBox started by hand would:
-    // said once a run. A bwrap that the host cannot start at all is a
-    // failure of this start, not a reason to run without one.
-    std::string why;
-    if (!find_executable("bwrap", sandbox_)) {
-      why = std::string("bwrap is not installed (the package ") + SANDBOX_PACKAGE + ")";
-    } else {
-      const SandboxTrial trial = try_sandbox(sandbox_);
-      if (trial == SandboxTrial::not_started) {
-        machine.return_disk(lent);
-        say_error(word + " cannot be started in DOSBox: its sandbox (" + sandbox_ + ") cannot be started");
-        return -1;
-      }
-      if (trial == SandboxTrial::refused)
-        why = "bwrap cannot make one here (user namespaces may be turned off)";
-    }
-    sandbox_checked_ = true;
-    if (!why.empty()) {
-      sandbox_.clear();
-      say_error("DOSBox runs without a sandbox, so that its programs can reach every host folder: " + why);
-    }
-  }
   int ended_by = 0;
   const int status =
       run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);

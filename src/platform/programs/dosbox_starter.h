@@ -16,7 +16,10 @@ class DosboxStarter : public ProgramStarter {
   int start(StartMachine& machine, const ProgramCall& call) override;
 
  private:
-  // The sandbox's program, looked for and tried at the first start.
+  // Looks for bwrap and tries it at the first start: false, said on
+  // standard error, when the host cannot start it.
+  bool find_sandbox(const std::string& word);
+  // The sandbox's program once looked for; empty: none.
   bool sandbox_checked_ = false;
   std::string sandbox_;
 
