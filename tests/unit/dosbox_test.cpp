@@ -2,10 +2,12 @@
 // DOS programs, and the machine type for each display profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dosbox/dosbox_config.h"
+#include "platform/dosbox/dosbox_sandbox.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/pc/simulated_pc.h"
 #include "support/memory_dos.h"
@@ -64,12 +66,14 @@ TEST(DosboxConfig, AutoexecMountsSetsTheDirectoriesRunsTheProgramAndExits) {
   image.host_path = "/sets/100% disk.img";
   image.image = true;
   start.drives.insert(start.drives.begin() + 1, image);
+  start.drives[0].label = "DISK%1";
+  start.drives[2].cwd = {"APP", "50%"};
   start.environment = {"PATH=C:\\DOS", "RATE=50%", "COMSPEC=/bin/sh", "EMPTY="};
   const Config c = config_of(start);
   ASSERT_TRUE(c.ok) << c.error;
   EXPECT_EQ(autoexec_of(c),
             "@echo off\n"
-            "mount A \"/sets/disk 1\" -label DISK1\n"
+            "mount A \"/sets/disk 1\" -label DISK%%1\n"
             "imgmount B \"/sets/100%% disk.img\" -t floppy\n"
             "mount C \"/dos/c\"\n"
             "mount Y \"/tmp/box\"\n"
@@ -80,7 +84,7 @@ TEST(DosboxConfig, AutoexecMountsSetsTheDirectoriesRunsTheProgramAndExits) {
             "A:\n"
             "B:\n"
             "C:\n"
-            "cd \\APP\\SUB\n"
+            "cd \\APP\\50%%\n"
             "A:\n"
             "A:\\SETUP.EXE C:\\APP 50%%\n"
             "exit\n");
@@ -94,6 +98,9 @@ TEST(DosboxConfig, TheCommand) {
     const char* line;
   } rows[] = {
       {"a program without arguments", {false, "C:\\APP\\RUN.COM", false, {}}, "C:\\APP\\RUN.COM\n"},
+      {"a percent sign in the program's path stands for itself",
+       {false, "C:\\100%\\RUN.COM", false, {}},
+       "C:\\100%%\\RUN.COM\n"},
       {"a batch file is called, so that the commands after it run",
        {false, "A:\\INSTALL.BAT", true, {"one", "two"}},
        "call A:\\INSTALL.BAT one two\n"},
@@ -110,6 +117,18 @@ TEST(DosboxConfig, TheCommand) {
     EXPECT_EQ(autoexec.substr(autoexec.find("cd \\APP\\SUB\nA:\n") + 15), std::string(r.line) + "exit\n")
         << r.what;
   }
+}
+
+TEST(DosboxConfig, LinesForWhatRunsBesideTheProgram) {
+  DosboxStart start = usual_start();
+  start.serial = {"serial2=nullmodem server:127.0.0.1 port:5000"};
+  start.before_command = {"Y:\\MIRROR.COM"};
+  const Config c = config_of(start);
+  ASSERT_TRUE(c.ok) << c.error;
+  EXPECT_NE(c.text.find("[serial]\nserial2=nullmodem server:127.0.0.1 port:5000\nserial1=disabled\n"
+                        "serial3=disabled\nserial4=disabled\n"),
+            std::string::npos);
+  EXPECT_NE(autoexec_of(c).find("A:\nY:\\MIRROR.COM\nA:\\SETUP.EXE C:\\APP 50%%\nexit\n"), std::string::npos);
 }
 
 TEST(DosboxConfig, WhatDosboxCannotTakeIsRefused) {
@@ -194,45 +213,97 @@ TEST(DosboxConfig, NamesDosboxShowsAsTheyAre) {
     EXPECT_FALSE(dosbox_shows_name(name)) << name;
 }
 
-TEST(DosProgram, ComAnyCaseAndExeWithMzOnly) {
+// The binds of a sandbox command line after the system's own folders, as
+// "option path" pairs, and what follows "--".
+struct Sandbox {
+  std::vector<std::string> binds;
+  std::vector<std::string> command;
+};
+
+Sandbox sandbox_of(const SandboxView& view) {
+  const auto args = sandbox_command("/usr/bin/bwrap", view, {"/usr/bin/dosbox", "-conf", "/box/dosbox.conf"});
+  Sandbox out;
+  std::size_t i = 1;
+  while (i < args.size() && args[i] != "--") {
+    const std::string& option = args[i];
+    if (option == "--bind" || option == "--ro-bind" || option == "--ro-bind-try") {
+      EXPECT_EQ(args[i + 1], args[i + 2]) << "every host path is shown where it is";
+      if (args[i + 1].rfind("/usr", 0) != 0 && args[i + 1].rfind("/lib", 0) != 0 && args[i + 1] != "/bin" &&
+          args[i + 1] != "/sbin")
+        out.binds.push_back(option + " " + args[i + 1]);
+      i += 3;
+    } else {
+      i += option == "--chdir" || option == "--proc" || option == "--dev" ? 2 : 1;
+    }
+  }
+  if (i < args.size()) out.command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+  return out;
+}
+
+TEST(DosboxSandbox, ShowsTheDrivesWritableTheDiskReadOnlyAndNothingElse) {
+  SandboxView view;
+  // The disk folder lies inside drive C:'s folder: bound after it, it stays
+  // read-only.
+  view.readable = {"/dos/c/sets/disk1", "/usr/bin/dosbox"};
+  view.writable = {"/dos/c", "/tmp/box"};
+  view.optional = {"/tmp/.X11-unix"};
+  view.start_dir = "/tmp/box";
+  const Sandbox s = sandbox_of(view);
+  EXPECT_EQ(s.binds,
+            (std::vector<std::string>{"--bind /dos/c", "--bind /tmp/box", "--ro-bind-try /tmp/.X11-unix",
+                                      "--ro-bind /dos/c/sets/disk1"}));
+  EXPECT_EQ(s.command, (std::vector<std::string>{"/usr/bin/dosbox", "-conf", "/box/dosbox.conf"}));
+  const auto args = sandbox_command("bwrap", view, {"dosbox"});
+  for (const char* needed : {"--die-with-parent", "--unshare-all", "--new-session"})
+    EXPECT_NE(std::find(args.begin(), args.end(), needed), args.end()) << needed;
+  EXPECT_EQ(std::find(args.begin(), args.end(), "/"), args.end()) << "the host's root is never shown";
+}
+
+TEST(ProgramKind, ByNameForDosFilesAndByContentForHostPrograms) {
   testing::MemoryDos dos;
   dos.add_disk({"DISK1"});
-  dos.put_file("A:\\TOOL.COM", "anything");
-  dos.put_file("A:\\low.com", "");
-  dos.put_file("A:\\SETUP.EXE", "MZ\x90\x00");
-  dos.put_file("A:\\Old.Exe", "MZ");
-  dos.put_file("A:\\WIN.EXE", "ZM");
-  dos.put_file("A:\\TINY.EXE", "M");
-  dos.put_file("A:\\INSTALL.BAT", "MZ");
-  dos.put_file("A:\\SETUP", "MZ");
-  for (const char* path : {"A:\\TOOL.COM", "A:\\low.com", "A:\\SETUP.EXE", "A:\\Old.Exe"})
-    EXPECT_TRUE(is_dos_program(dos, path)) << path;
-  for (const char* path : {"A:\\WIN.EXE", "A:\\TINY.EXE", "A:\\INSTALL.BAT", "A:\\SETUP", "A:\\MISSING.EXE"})
-    EXPECT_FALSE(is_dos_program(dos, path)) << path;
+  struct Row {
+    const char* path;
+    const char* content;
+    ProgramKind kind;
+  } rows[] = {
+      {"A:\\TOOL.COM", "anything", ProgramKind::dos_program},
+      {"A:\\low.com", "", ProgramKind::dos_program},
+      {"A:\\SETUP.EXE", "MZ\x90", ProgramKind::dos_program},
+      // Without "MZ", DOS loads an .exe as a .com.
+      {"A:\\WIN.EXE", "ZM", ProgramKind::dos_program},
+      {"A:\\INSTALL.BAT", "@ECHO OFF\r\n", ProgramKind::dos_batch},
+      {"A:\\Host.Bat", "#!/bin/sh\n", ProgramKind::host_program},
+      {"A:\\ELF.EXE", "\177ELF\x02", ProgramKind::host_program},
+      {"A:\\setup", "#!", ProgramKind::host_program},
+      {"A:\\SETUP.SH", "echo no line saying so", ProgramKind::other},
+      {"A:\\ELF", "\177EL", ProgramKind::other},
+  };
+  for (const auto& r : rows) dos.put_file(r.path, r.content);
+  for (const auto& r : rows) EXPECT_EQ(program_kind(dos, r.path), r.kind) << r.path;
+  EXPECT_EQ(program_kind(dos, "A:\\MISSING.EXE"), ProgramKind::none);
   EXPECT_EQ(dos.open_handles(), 0);
 }
 
-TEST(DosboxMachine, EveryDisplayProfileHasTheNearestMachineType) {
-  struct Row {
-    const char* video;
-    const char* machine;
-  } rows[] = {
-      {"vga", "svga_s3"},
-      {"vga-mono", "svga_s3"},
-      {"mcga", "svga_s3"},
-      {"mcga-mono", "svga_s3"},
-      {"ega", "ega"},
-      {"ega-mono", "ega"},
-      {"cga", "cga"},
-      {"mda", "hercules"},
-      {"hercules", "hercules"},
-      {"hercules-plus", "hercules"},
-      {"hercules-incolor", "hercules"},
-      {"none", "svga_s3"},
-      {"unknown-bios", "svga_s3"},
-  };
-  ASSERT_EQ(std::size(rows), video_profiles().size()) << "a profile without a row";
-  for (const auto& r : rows) EXPECT_STREQ(dosbox_machine_for(r.video), r.machine) << r.video;
+// The machine type each profile needs, from the hardware the profile
+// describes rather than from its name: a BIOS that answers the
+// display-combination call is VGA or MCGA (DOSBox's VGA answers it as they
+// do), one that answers the EGA information call is an EGA, a colour CRTC
+// alone is a CGA, a monochrome one alone an MDA or a Hercules card (DOSBox's
+// only monochrome card), and a machine with none of these stands for no
+// real card and gets DOSBox's usual VGA.
+const char* machine_for_hardware(const VideoProfile& p) {
+  if (p.dcc_supported) return "svga_s3";
+  if (p.ega_supported && p.ega_bl != 0x10) return "ega";
+  if (p.crtc_3d4 && !p.crtc_3b4) return "cga";
+  if (p.crtc_3b4 && !p.crtc_3d4) return "hercules";
+  return "svga_s3";
+}
+
+TEST(DosboxMachine, EveryDisplayProfileGetsTheMachineTypeOfItsHardware) {
+  for (const auto& profile : video_profiles())
+    EXPECT_STREQ(dosbox_machine_for(profile.name), machine_for_hardware(profile)) << profile.name;
+  EXPECT_STREQ(dosbox_machine_for("no such profile"), "svga_s3");
 }
 
 }  // namespace

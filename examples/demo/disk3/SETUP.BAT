@@ -1,3 +1,4 @@
-# The demo's set-up program: run by the command interpreter with the
-# install directory as its argument.
-echo set up > "$1/SETUP.LOG"
+@ECHO OFF
+REM The demo's set-up program, a DOS batch file: EXECUTE runs it in DOSBox
+REM with the install directory as its argument.
+ECHO set up> %1\SETUP.LOG

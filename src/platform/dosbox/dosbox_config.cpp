@@ -48,7 +48,7 @@ bool mount_line(const DosboxDrive& drive, std::string& line, std::string& error)
     line = "imgmount " + letter + " " + word + " -t floppy";
   } else {
     line = "mount " + letter + " " + word;
-    if (drive.has_label) line += " -label " + drive.label;
+    if (drive.has_label) line += " -label " + batch_text(drive.label);
   }
   return true;
 }
@@ -87,7 +87,7 @@ bool command_text(const DosboxCommand& command, std::string& line, std::string& 
   // A batch file that the configuration starts without CALL would not come
   // back to the commands that follow it.
   line = command.batch ? "call " : "";
-  line += command.program;
+  line += batch_text(command.program);
   for (const auto& word : command.arguments) {
     if (!tail_word(word, error)) return false;
     line += " " + batch_text(word);
@@ -123,6 +123,20 @@ void environment_lines(const std::vector<std::string>& environment, std::string&
   if (used > DOSBOX_ENVIRONMENT_ROOM)
     notes.push_back("the DOS environment (" + std::to_string(used) +
                     " bytes) is larger than DOSBox holds; some variables are missing inside it");
+}
+
+// The [serial] section: the lines given, and every port they do not set
+// disabled.
+std::string serial_lines(const std::vector<std::string>& given) {
+  std::string text;
+  for (const auto& line : given) text += line + "\n";
+  for (const char port : {'1', '2', '3', '4'}) {
+    const std::string key = std::string("serial") + port + "=";
+    bool set = false;
+    for (const auto& line : given) set = set || line.rfind(key, 0) == 0;
+    if (!set) text += key + "disabled\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -190,11 +204,8 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
       "disney=false\n"
       "\n[joystick]\n"
       "joysticktype=none\n"
-      "\n[serial]\n"
-      "serial1=disabled\n"
-      "serial2=disabled\n"
-      "serial3=disabled\n"
-      "serial4=disabled\n"
+      "\n[serial]\n" +
+      serial_lines(start.serial) +
       "\n[dos]\n"
       "keyboardlayout=none\n"
       "\n[autoexec]\n"
@@ -220,10 +231,11 @@ bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std
     if (drive.cwd.empty()) continue;
     std::string dir;
     for (const auto& part : drive.cwd) dir += "\\" + part;
-    text += "cd " + dir + "\n";
+    text += "cd " + batch_text(dir) + "\n";
   }
   text += std::string(1, start.current_drive) + ":\n";
 
+  for (const auto& extra : start.before_command) text += extra + "\n";
   std::string line;
   if (!command_text(start.command, line, error)) return false;
   text += line + "\n";

@@ -15,6 +15,7 @@ struct DosboxDrive {
   char letter = 'C';       // upper case
   std::string host_path;   // absolute: a directory, or a floppy image
   bool image = false;      // host_path is a floppy image file
+  bool read_only = false;  // DOSBox may not change it (the disk in the disk drive)
   bool has_label = false;  // a directory's volume label
   std::string label;
   // The drive's current directory: components from the root, each a DOS
@@ -37,6 +38,13 @@ struct DosboxStart {
   char current_drive = 'A';
   std::vector<std::string> environment;  // NAME=VALUE, in order
   DosboxCommand command;
+  // For what runs beside the program (a resident program that shows its
+  // screen elsewhere, say): lines of the [serial] section, such as
+  // "serial1=nullmodem server:127.0.0.1 port:5000" (a port they do not set
+  // stays disabled), and commands of [autoexec] run right before the
+  // command, written as they are.
+  std::vector<std::string> serial;
+  std::vector<std::string> before_command;
 };
 
 // The name of the file that the configuration makes DOSBox write into its

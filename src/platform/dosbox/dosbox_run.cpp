@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/dosbox/dosbox_sandbox.h"
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
 
@@ -31,13 +32,44 @@ bool set_or_empty(const char* name) {
   return value != nullptr && value[0] != '\0';
 }
 
+bool has_display() { return set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY"); }
+
+// The X authority that a window needs: the user's, which their home holds
+// unless XAUTHORITY says otherwise; empty when there is none.
+std::string xauthority() {
+  if (set_or_empty("XAUTHORITY")) return std::getenv("XAUTHORITY");
+  if (set_or_empty("HOME")) return std::string(std::getenv("HOME")) + "/.Xauthority";
+  return "";
+}
+
+// What DOSBox sees of the host in its sandbox for `start`: the drives
+// (the disk in the drive read-only), its private directory, itself, and
+// the display's socket and authority when it has a window.
+SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, const std::string& dir) {
+  SandboxView view;
+  for (const auto& drive : start.drives) {
+    // The disk's image is a copy in the private directory.
+    if (drive.image && drive.read_only) continue;
+    if (drive.read_only) view.readable.push_back(drive.host_path);
+    else view.writable.push_back(drive.host_path);
+  }
+  view.writable.push_back(dir);
+  view.readable.push_back(dosbox);
+  if (has_display()) {
+    view.optional.push_back("/tmp/.X11-unix");
+    if (const std::string authority = xauthority(); !authority.empty()) view.optional.push_back(authority);
+  }
+  view.start_dir = dir;
+  return view;
+}
+
 // The process environment with DOSBox's places of its own moved into `dir`
 // and SDL told how to show the machine.
 std::vector<std::string> dosbox_environment(char* const* process_env, const std::string& dir) {
   static const char* const moved[] = {
       "HOME",           "TMPDIR",          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
       "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "XAUTHORITY",    "SDL_VIDEODRIVER"};
-  const bool display = set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY");
+  const bool display = has_display();
   std::vector<std::string> env;
   for (char* const* e = process_env; *e != nullptr; ++e) {
     bool keep = true;
@@ -53,11 +85,8 @@ std::vector<std::string> dosbox_environment(char* const* process_env, const std:
   // Sound is off; no sound server is asked.
   env.push_back("SDL_AUDIODRIVER=dummy");
   if (display) {
-    // The window needs the X authority that the user's home held.
-    if (const char* xauthority = std::getenv("XAUTHORITY"); xauthority != nullptr && xauthority[0] != '\0')
-      env.push_back(std::string("XAUTHORITY=") + xauthority);
-    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-      env.push_back(std::string("XAUTHORITY=") + home + "/.Xauthority");
+    if (const std::string authority = xauthority(); !authority.empty())
+      env.push_back("XAUTHORITY=" + authority);
     if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver != nullptr && driver[0] != '\0')
       env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
   } else {
@@ -80,15 +109,44 @@ std::string last_log_line(const std::string& log) {
 
 }  // namespace
 
-int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const* process_env,
-               std::string& error, std::vector<std::string>& notes) {
+SandboxTrial try_sandbox(const std::string& sandbox) {
+  std::string true_program;
+  if (!find_executable("true", true_program)) return SandboxTrial::not_started;
+  SpawnRequest request;
+  request.file = sandbox;
+  request.args = sandbox_command(sandbox, SandboxView{}, {true_program});
+  request.input = "/dev/null";
+  request.output = "/dev/null";
+  request.own_group = true;
+  int ended_by = 0;
+  const int status = spawn_and_wait(request, &ended_by);
+  if (ended_by != 0) end_by_signal(ended_by);
+  if (status == -1) return SandboxTrial::not_started;
+  return status == 0 ? SandboxTrial::works : SandboxTrial::refused;
+}
+
+int run_dosbox(const std::string& dosbox, const std::string& sandbox, const DosboxStart& start,
+               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by) {
+  ended_by = 0;
   PrivateDir dir;
   if (!make_private_dir("dosinst-dosbox-", dir.path)) {
     error = std::string("no private directory for DOSBox: ") + std::strerror(errno);
     return -1;
   }
+  // DOSBox mounts an image only when it may write to it: it gets a copy of
+  // the disk in the drive, so that the disk stays as it is.
+  DosboxStart shown = start;
+  for (auto& drive : shown.drives) {
+    if (!drive.image || !drive.read_only) continue;
+    const std::string copy = dir.path + "/disk-" + drive.letter + ".img";
+    if (!copy_to_new_file(drive.host_path, copy)) {
+      error = "cannot copy the disk image for DOSBox";
+      return -1;
+    }
+    drive.host_path = copy;
+  }
   std::string text;
-  if (!dosbox_config(start, dir.path, text, error, notes)) return -1;
+  if (!dosbox_config(shown, dir.path, text, error, notes)) return -1;
   const std::string conf = dir.path + "/dosbox.conf";
   {
     // A configuration cut short would start another machine than this one.
@@ -109,13 +167,22 @@ int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const*
   SpawnRequest request;
   request.file = dosbox;
   request.args = {dosbox, "-conf", conf};
+  if (!sandbox.empty()) {
+    // Inside, DOSBox is bound by its real path: a link to it may lie
+    // anywhere.
+    const std::string real = host_real_path(dosbox);
+    request.file = sandbox;
+    request.args = sandbox_command(sandbox, dosbox_view(shown, real, dir.path), {real, "-conf", conf});
+  }
   request.envp = envp.data();
   request.dir = dir.path;
   request.input = "/dev/null";
   request.output = dir.path + "/dosbox.log";
-  const int status = spawn_and_wait(request);
+  request.own_group = true;
+  const int status = spawn_and_wait(request, &ended_by);
+  if (ended_by != 0) return -1;
   const bool marked = host_file_exists(dir.path + "/" + DOSBOX_STARTED_FILE);
-  const bool ran = dosbox_marker_drive(start) != 0 ? marked : status == 0;
+  const bool ran = dosbox_marker_drive(shown) != 0 ? marked : status == 0;
   if (status == -1) {
     error = "DOSBox (" + dosbox + ") cannot be started";
     return -1;

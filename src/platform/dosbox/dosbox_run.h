@@ -13,8 +13,23 @@ namespace dosinst {
 // with its places moved into its private directory. 0 once DOSBox has run
 // the command (whatever became of the program); -1, with `error` saying why
 // in one line, when it could not be started. `notes` receives what does not
-// reach the program as given.
-int run_dosbox(const std::string& dosbox, const DosboxStart& start, char* const* process_env,
-               std::string& error, std::vector<std::string>& notes);
+// reach the program as given. DOSBox runs on a leash (see `SpawnRequest`):
+// when a signal ended it, -1 with `ended_by` that signal, its private
+// directory removed, for the caller to end dosinst with once it has cleaned
+// up; else `ended_by` is 0.
+// `sandbox` is the bwrap program that DOSBox runs in (see dosbox_sandbox.h);
+// empty, it runs without one.
+int run_dosbox(const std::string& dosbox, const std::string& sandbox, const DosboxStart& start,
+               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by);
+
+enum class SandboxTrial {
+  works,
+  refused,      // bwrap ran and cannot make the sandbox here (user namespaces off, say)
+  not_started,  // the host could not start bwrap at all
+};
+
+// Whether the bwrap program `sandbox` can make DOSBox's sandbox on this host
+// (it needs user namespaces when dosinst does not run as root).
+SandboxTrial try_sandbox(const std::string& sandbox);
 
 }  // namespace dosinst

@@ -38,19 +38,23 @@ const char* dosbox_machine_for(const std::string& video) {
   return "svga_s3";
 }
 
-bool is_dos_program(Dos& dos, const std::string& path) {
+ProgramKind program_kind(Dos& dos, const std::string& path) {
+  const int handle = dos.open_file(path.c_str(), OpenMode::read);
+  if (handle < 0) return ProgramKind::none;
+  char head[4] = {};
+  long got = 0;
+  for (long n; got < 4 && (n = dos.read_file(handle, head + got, static_cast<std::size_t>(4 - got))) > 0;)
+    got += n;
+  dos.close_file(handle);
+  if (got >= 2 && head[0] == '#' && head[1] == '!') return ProgramKind::host_program;
+  if (got == 4 && std::memcmp(head, "\177ELF", 4) == 0) return ProgramKind::host_program;
   const auto ends_with = [&](const char* tail) {
     const std::size_t n = std::strlen(tail);
     return path.size() >= n && dos_equal_nocase(path.substr(path.size() - n), tail);
   };
-  if (ends_with(".com")) return true;
-  if (!ends_with(".exe")) return false;
-  const int handle = dos.open_file(path.c_str(), OpenMode::read);
-  if (handle < 0) return false;
-  char magic[2] = {};
-  const bool mz = dos.read_file(handle, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
-  dos.close_file(handle);
-  return mz;
+  if (ends_with(".com") || ends_with(".exe")) return ProgramKind::dos_program;
+  if (ends_with(".bat")) return ProgramKind::dos_batch;
+  return ProgramKind::other;
 }
 
 }  // namespace dosinst

@@ -9,7 +9,7 @@
 namespace dosinst {
 
 enum class ProgramsMode {
-  automatic,  // DOS program files in DOSBox, everything else on the host
+  automatic,  // what a DOS machine runs in DOSBox, host programs on the host
   host,       // everything on the host
   dosbox,     // everything in DOSBox
 };
@@ -26,8 +26,16 @@ bool parse_programs_mode(const std::string& text, ProgramsMode& mode);
 // `--video` profile `video`.
 const char* dosbox_machine_for(const std::string& video);
 
-// Whether the file at the DOS path `path` is a DOS program: a ".com" file,
-// or an ".exe" file that begins with "MZ" (names in any case).
-bool is_dos_program(Dos& dos, const std::string& path);
+// What a program file is, by its name and its first bytes.
+enum class ProgramKind {
+  none,          // there is no such file
+  dos_program,   // a ".com" or ".exe" file (an ".exe" without "MZ" is loaded as a ".com", as DOS does)
+  dos_batch,     // a ".bat" file: a DOS batch file
+  host_program,  // an ELF executable, or a file whose first line begins with "#!" (a ".bat" too)
+  other,         // any other file
+};
+
+// What the file at the DOS path `path` is (names in any case).
+ProgramKind program_kind(Dos& dos, const std::string& path);
 
 }  // namespace dosinst

@@ -8,6 +8,7 @@
 #include "platform/dosbox/dosbox_config.h"
 #include "platform/dosbox/dosbox_find.h"
 #include "platform/dosbox/dosbox_run.h"
+#include "platform/dosbox/dosbox_sandbox.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
@@ -55,6 +56,7 @@ DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_typ
     out.host_path = drive.host_root;
     out.cwd = drive.cwd;
     if (drive.disk_drive) {
+      out.read_only = true;
       out.image = regular_file(out.host_path);
       out.has_label = drive.has_label;
       out.label = drive.label;
@@ -83,16 +85,42 @@ void say_error(const std::string& text) {
 
 }  // namespace
 
+bool DosboxStarter::find_sandbox(const std::string& word) {
+  if (sandbox_checked_) return true;
+  // Without a sandbox DOSBox still runs, as DOSBox started by hand would:
+  // said once a run. A bwrap that the host cannot start at all is a failure
+  // of this start, not a reason to run without one.
+  std::string why;
+  if (!find_executable("bwrap", sandbox_)) {
+    why = std::string("bwrap is not installed (the package ") + SANDBOX_PACKAGE + ")";
+  } else {
+    const SandboxTrial trial = try_sandbox(sandbox_);
+    if (trial == SandboxTrial::not_started) {
+      say_error(word + " cannot be started in DOSBox: its sandbox (" + sandbox_ + ") cannot be started");
+      return false;
+    }
+    if (trial == SandboxTrial::refused)
+      why = "bwrap cannot make one here (user namespaces may be turned off)";
+  }
+  sandbox_checked_ = true;
+  if (!why.empty()) {
+    sandbox_.clear();
+    say_error("DOSBox runs without a sandbox, so that its programs can reach every host folder: " + why);
+  }
+  return true;
+}
+
 int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   const char* const* argv = call.argv;
   const std::string word = argv[0];
   const std::string& program = call.file;
-  const bool dos_program = call.dos_program;
 
   const DosboxProgram dosbox = find_dosbox();
   if (!dosbox.found) {
-    const std::string what = dos_program ? word + " is a DOS program and needs DOSBox"
-                                         : word + " needs DOSBox (--programs dosbox)";
+    std::string what = word + " needs DOSBox (--programs dosbox)";
+    if (call.kind == ProgramKind::dos_program) what = word + " is a DOS program and needs DOSBox";
+    else if (call.kind == ProgramKind::dos_batch) what = word + " is a DOS batch file and needs DOSBox";
+    else if (!call.all_in_dosbox) what = word + " is a DOS command and needs DOSBox";
     if (dosbox.named.empty()) say_error(what + ": install the package " + DOSBOX_PACKAGE);
     else
       say_error(what + ", but DOSINST_DOSBOX names '" + dosbox.named +
@@ -121,6 +149,7 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
     for (const char* const* a = argv + 1; *a != nullptr; ++a) command.arguments.emplace_back(*a);
   }
 
+  if (!find_sandbox(word)) return -1;
   // An image larger than a floppy is lent as a folder of its files, as to a
   // program on the host.
   std::string lent;
@@ -129,8 +158,11 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   start.command = command;
   std::string error;
   std::vector<std::string> notes;
-  const int status = run_dosbox(dosbox.path, start, machine.process_environment(), error, notes);
+  int ended_by = 0;
+  const int status =
+      run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);
   machine.return_disk(lent);
+  if (ended_by != 0) end_by_signal(ended_by);
   for (const auto& note : notes) say_error("DOSBox: " + note);
   if (status == -1) say_error(word + " cannot be started in DOSBox: " + error);
   return status;

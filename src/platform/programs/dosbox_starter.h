@@ -16,6 +16,13 @@ class DosboxStarter : public ProgramStarter {
   int start(StartMachine& machine, const ProgramCall& call) override;
 
  private:
+  // Looks for bwrap and tries it at the first start: false, said on
+  // standard error, when the host cannot start it.
+  bool find_sandbox(const std::string& word);
+  // The sandbox's program once looked for; empty: none.
+  bool sandbox_checked_ = false;
+  std::string sandbox_;
+
   std::string machine_type_;
 };
 

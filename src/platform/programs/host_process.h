@@ -18,12 +18,25 @@ struct SpawnRequest {
   std::string dir;                // else this directory; empty: dosinst's own
   std::string input;              // a file for standard input; empty: inherited
   std::string output;             // a file (created, 0600) for standard output and error; empty: inherited
+  // The child (an emulator, say) is kept on a leash: it runs in a process
+  // group of its own and is killed when dosinst dies, however it dies; a
+  // SIGINT, SIGTERM or SIGHUP that dosinst receives while it runs (one that
+  // dosinst does not ignore) kills the whole group.
+  bool own_group = false;
 };
 
 // Starts `request` and waits for its end: its exit status, 128 + the signal
-// when a signal ended it, or -1 when it could not be started. While the
-// child runs, the keyboard's interrupt and quit signals are its own.
-int spawn_and_wait(const SpawnRequest& request);
+// when a signal ended it, or -1, with errno saying why, when it could not be
+// started. While a child
+// in dosinst's own group runs, the keyboard's interrupt and quit signals
+// are its own. When a signal ended a child of `own_group`, -1, and
+// `*ended_by` (when given) is that signal, else 0: the caller cleans up and
+// then calls `end_by_signal`.
+int spawn_and_wait(const SpawnRequest& request, int* ended_by = nullptr);
+
+// Ends dosinst as `signal` would have ended it, through whatever dosinst
+// does on that signal (the terminal's mode is restored, say).
+[[noreturn]] void end_by_signal(int signal);
 
 // Closes the descriptor `fd` when it is one (>= 0).
 void close_host_fd(int fd);
@@ -42,6 +55,9 @@ bool regular_file_size(const std::string& path, std::uint64_t& bytes);
 // characters, in TMPDIR (when absolute) or /tmp. False, with errno set,
 // when it cannot.
 bool make_private_dir(const char* prefix, std::string& dir);
+// Copies the regular file `from` (links followed) to the new file `to`,
+// mode 0600; false, with `to` removed, when the copy did not complete.
+bool copy_to_new_file(const std::string& from, const std::string& to);
 // Removes `dir` and everything below it, never following a symbolic link.
 void remove_tree(const std::string& dir);
 

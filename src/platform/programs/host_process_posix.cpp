@@ -1,18 +1,93 @@
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/host/child_signals.h"
+#include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
 
 namespace dosinst {
 
 namespace {
+
+// While a child runs, dosinst does not handle these signals as it usually
+// does: a child in its group gets SIGINT and SIGQUIT from the keyboard and
+// dosinst ignores them until the child ends; for a child in a group of its
+// own, SIGINT, SIGTERM and SIGHUP end that group. SIGQUIT is ignored then.
+// The child starts with them as dosinst found them (ignored stays ignored,
+// anything else is the default).
+constexpr int HELD_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int HELD_COUNT = sizeof HELD_SIGNALS / sizeof HELD_SIGNALS[0];
+
+struct HeldSignals {
+  struct sigaction old[HELD_COUNT] {};
+};
+
+// The group a signal handler ends, and the first signal it caught: the
+// state of a handler, which can have no other.
+volatile sig_atomic_t group_to_end = 0;
+volatile sig_atomic_t caught_signal = 0;
+
+void end_child_group(int signal) {
+  if (caught_signal == 0) caught_signal = signal;
+  const pid_t group = static_cast<pid_t>(group_to_end);
+  if (group > 0) ::kill(-group, SIGKILL);
+}
+
+HeldSignals hold_signals(bool own_group) {
+  HeldSignals held;
+  caught_signal = 0;
+  group_to_end = 0;
+  for (int i = 0; i < HELD_COUNT; ++i) {
+    const int signal = HELD_SIGNALS[i];
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    const bool ends_group = own_group && signal != SIGQUIT;
+    const bool keyboard = signal == SIGINT || signal == SIGQUIT;
+    if (ends_group) action.sa_handler = end_child_group;
+    else if (keyboard || own_group) action.sa_handler = SIG_IGN;
+    else {
+      ::sigaction(signal, nullptr, &held.old[i]);
+      continue;
+    }
+    ::sigaction(signal, &action, &held.old[i]);
+    // A signal that dosinst ignores stays ignored.
+    if (held.old[i].sa_handler == SIG_IGN) ::sigaction(signal, &held.old[i], nullptr);
+  }
+  return held;
+}
+
+void restore_signals(const HeldSignals& held) {
+  for (int i = 0; i < HELD_COUNT; ++i) ::sigaction(HELD_SIGNALS[i], &held.old[i], nullptr);
+}
+
+// In the child between fork and exec: async-signal-safe.
+void reset_signals_in_child(const HeldSignals& held) {
+  for (int i = 0; i < HELD_COUNT; ++i) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = held.old[i].sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
+    ::sigaction(HELD_SIGNALS[i], &action, nullptr);
+  }
+}
+
+// In the child: the group of its own, and death with dosinst. A parent that
+// died before the death signal was set is noticed by the parent changing.
+bool leash_in_child(pid_t parent) {
+  if (::setpgid(0, 0) != 0) return false;
+#ifdef __linux__
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+#endif
+  return ::getppid() == parent;
+}
 
 // In the child: standard input and output from the files the request names.
 bool redirect(const SpawnRequest& request) {
@@ -33,11 +108,15 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-int spawn_and_wait(const SpawnRequest& request) {
+int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
+  if (ended_by != nullptr) *ended_by = 0;
   // The child changes its directory before exec: a relative program name
   // is made absolute first.
   std::string file = request.file;
-  if (file.empty()) return -1;
+  if (file.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   if (file[0] != '/' && (request.dir_fd >= 0 || !request.dir.empty())) {
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return -1;
@@ -52,19 +131,23 @@ int spawn_and_wait(const SpawnRequest& request) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
-  const HeldInterrupts held = ignore_interrupts();
+  const pid_t parent = ::getpid();
+  const HeldSignals held = hold_signals(request.own_group);
 
   const pid_t pid = ::fork();
   if (pid < 0) {
+    const int fork_error = errno;
     ::close(report[0]);
     ::close(report[1]);
-    restore_interrupts(held);
+    restore_signals(held);
+    errno = fork_error;
     return -1;
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    reset_interrupts_in_child(held);
+    reset_signals_in_child(held);
     ::close(report[0]);
+    if (request.own_group && !leash_in_child(parent)) ::_exit(127);
     int moved = 0;
     if (request.dir_fd >= 0) moved = ::fchdir(request.dir_fd);
     else if (!request.dir.empty()) moved = ::chdir(request.dir.c_str());
@@ -75,6 +158,13 @@ int spawn_and_wait(const SpawnRequest& request) {
     ::_exit(127);
   }
 
+  if (request.own_group) {
+    // Set on both sides, so that the group exists before the handler can
+    // end it; a signal caught in between ends it now.
+    ::setpgid(pid, pid);
+    group_to_end = pid;
+    if (caught_signal != 0) ::kill(-pid, SIGKILL);
+  }
   ::close(report[1]);
   int error = 0;
   ssize_t got;
@@ -88,11 +178,36 @@ int spawn_and_wait(const SpawnRequest& request) {
   do {
     waited = ::waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  restore_interrupts(held);
-  if (got > 0 || waited != pid) return -1;
+  group_to_end = 0;
+  const int caught = caught_signal;
+  restore_signals(held);
+  if (caught != 0) {
+    if (ended_by != nullptr) *ended_by = caught;
+    return -1;
+  }
+  if (got > 0 || waited != pid) {
+    errno = got > 0 ? error : ECHILD;
+    return -1;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+void end_by_signal(int signal) {
+  // What dosinst does on the signal, as restored; when that returns, the
+  // default.
+  ::raise(signal);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
 }
 
 void close_host_fd(int fd) {
@@ -140,6 +255,30 @@ bool make_private_dir(const char* prefix, std::string& dir) {
   if (::mkdtemp(pattern.data()) == nullptr) return false;  // mode 0700
   dir = pattern;
   return true;
+}
+
+bool copy_to_new_file(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+                      ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)
+                      : -1;
+  bool done = out >= 0;
+  char buffer[1 << 16];
+  while (done) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      done = n == 0;
+      break;
+    }
+    done = write_all(out, buffer, static_cast<std::size_t>(n));
+  }
+  ::close(in);
+  if (out >= 0 && ::close(out) != 0) done = false;
+  if (!done && out >= 0) ::unlink(to.c_str());
+  return done;
 }
 
 void remove_tree(const std::string& dir) { ::nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }

@@ -1,5 +1,6 @@
 #include "platform/programs/host_starter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -70,14 +71,29 @@ std::string shell_word(const std::string& text) {
 }
 
 // The command interpreter: COMSPEC, else /bin/sh; a name without a slash is
-// looked for along PATH.
-bool find_interpreter(std::string& interpreter) {
+// looked for along PATH. Says why on standard error when there is none.
+bool find_interpreter(const char* word, std::string& interpreter) {
   const char* comspec = std::getenv("COMSPEC");
-  return find_executable(comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh", interpreter);
+  const std::string name = comspec != nullptr && comspec[0] != '\0' ? comspec : "/bin/sh";
+  if (find_executable(name, interpreter)) return true;
+  say_cannot_start(word, "the command interpreter '" + name + "' is not found");
+  return false;
 }
 
-// Starts `file` with `args` in the current directory of the current drive.
-int spawn_in_current_dir(StartMachine& machine, const std::string& file, std::vector<std::string> args) {
+// The argument `word` as the program gets it, in `kind` and `host`; says why on standard
+// error when it leads out of its drive.
+bool reachable_argument(StartMachine& machine, const char* program, const char* word, Argument& kind,
+                        std::string& host) {
+  kind = host_argument(machine, word, host);
+  if (kind != Argument::unreachable) return true;
+  say_cannot_start(program, std::string("its argument ") + word + " leads out of its drive");
+  return false;
+}
+
+// Starts `file` with `args` in the current directory of the current drive;
+// says why on standard error when it cannot be started.
+int spawn_in_current_dir(StartMachine& machine, const char* word, const std::string& file,
+                         std::vector<std::string> args) {
   SpawnRequest request;
   request.file = file;
   request.args = std::move(args);
@@ -85,33 +101,38 @@ int spawn_in_current_dir(StartMachine& machine, const std::string& file, std::ve
   request.dir = machine.current_host_dir();
   request.dir_fd = machine.current_dir_fd();
   const int status = spawn_and_wait(request);
+  const int error = errno;
   close_host_fd(request.dir_fd);
+  if (status == -1) say_cannot_start(word, std::strerror(error));
   return status;
 }
 
 int start_file(StartMachine& machine, const char* const* argv) {
   std::string host;
-  if (!find_program(machine, argv[0], host)) return -1;
+  if (!find_program(machine, argv[0], host)) {
+    say_cannot_start(argv[0], NO_PROGRAM_FILE);
+    return -1;
+  }
   std::vector<std::string> args;
   std::string file = host;
   if (is_batch(host)) {
     // The interpreter reads the batch file as its script.
-    if (!find_interpreter(file)) return -1;
+    if (!find_interpreter(argv[0], file)) return -1;
     args.push_back(file);
   }
   args.push_back(host);
   for (const char* const* a = argv + 1; *a != nullptr; ++a) {
     std::string host_word;
-    const Argument argument = host_argument(machine, *a, host_word);
-    if (argument == Argument::unreachable) return -1;
+    Argument argument;
+    if (!reachable_argument(machine, argv[0], *a, argument, host_word)) return -1;
     args.push_back(argument == Argument::path ? host_word : std::string(*a));
   }
-  return spawn_in_current_dir(machine, file, std::move(args));
+  return spawn_in_current_dir(machine, argv[0], file, std::move(args));
 }
 
 int run_command_line(StartMachine& machine, const char* const* argv) {
   std::string interpreter;
-  if (!find_interpreter(interpreter)) return -1;
+  if (!find_interpreter(argv[0], interpreter)) return -1;
 
   // The program word becomes the file it names. A word that names no file
   // is the interpreter's own business (a built-in command, say), unless it
@@ -123,7 +144,10 @@ int run_command_line(StartMachine& machine, const char* const* argv) {
     if (is_batch(host)) command = shell_word(interpreter) + " ";
     command += shell_word(host);
   } else if (names_a_path(argv[0])) {
-    if (!machine.host_path_of(argv[0], host)) return -1;
+    if (!machine.host_path_of(argv[0], host)) {
+      say_cannot_start(argv[0], "its path leads out of its drive");
+      return -1;
+    }
     command = shell_word(host);
   } else {
     command = argv[0];
@@ -131,12 +155,12 @@ int run_command_line(StartMachine& machine, const char* const* argv) {
   // Paths are quoted; every other word reaches the interpreter as written,
   // so redirections and the like work as on DOS.
   for (const char* const* a = argv + 1; *a != nullptr; ++a) {
-    const Argument argument = host_argument(machine, *a, host);
-    if (argument == Argument::unreachable) return -1;
+    Argument argument;
+    if (!reachable_argument(machine, argv[0], *a, argument, host)) return -1;
     command += ' ';
     command += argument == Argument::path ? shell_word(host) : std::string(*a);
   }
-  return spawn_in_current_dir(machine, interpreter, {interpreter, "-c", command});
+  return spawn_in_current_dir(machine, argv[0], interpreter, {interpreter, "-c", command});
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "platform/dosbox/dosbox_settings.h"
 #include "platform/programs/program_starter.h"
 
 namespace dosinst {
@@ -24,7 +23,7 @@ ProgramCall program_call(StartMachine& machine, const char* const* argv, bool co
   ProgramCall call;
   call.argv = argv;
   call.command_line = command_line;
-  if (find_dos_file(machine, argv[0], call.file)) call.dos_program = is_dos_program(machine.dos(), call.file);
+  if (find_dos_file(machine, argv[0], call.file)) call.kind = program_kind(machine.dos(), call.file);
   else call.file.clear();
   return call;
 }

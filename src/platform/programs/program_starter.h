@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/dosbox/dosbox_settings.h"
 #include "platform/programs/start_machine.h"
 
 namespace dosinst {
@@ -15,11 +16,13 @@ struct ProgramCall {
   const char* const* argv = nullptr;
   // RUN: a command line for the command interpreter; else a program file.
   bool command_line = false;
-  // What argv[0] names, looked up once for every starter (program_call): the absolute DOS
-  // path of the file (empty when it names none, see program_files.h), and
-  // whether that file is a DOS program.
+  // What argv[0] names, looked up once for every starter (program_call):
+  // the absolute DOS path of the file (empty when it names none, see
+  // program_files.h), and what that file is.
   std::string file;
-  bool dos_program = false;
+  ProgramKind kind = ProgramKind::none;
+  // `--programs dosbox`: DOSBox starts it, whatever it is.
+  bool all_in_dosbox = false;
 };
 
 class ProgramStarter {
@@ -29,5 +32,12 @@ class ProgramStarter {
   // returned, or -1 when it could not be started.
   virtual int start(StartMachine& machine, const ProgramCall& call) = 0;
 };
+
+// Why a program path that names no file cannot be started.
+inline constexpr const char* NO_PROGRAM_FILE = "there is no such program file on its drive";
+
+// The one line on standard error of a start that failed: "dosinst: WORD
+// cannot be started: WHY".
+void say_cannot_start(const std::string& word, const std::string& why);
 
 }  // namespace dosinst

@@ -1,0 +1,3 @@
+@ECHO OFF
+ECHO set up> %1\SETUP.LOG
+MD %1\DATA

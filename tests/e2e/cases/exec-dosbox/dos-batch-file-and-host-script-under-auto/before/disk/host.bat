@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "host script ran with $1"

@@ -1,0 +1,2 @@
+@ECHO OFF
+MD %1\DATA

@@ -1,0 +1,2 @@
+. "$CASE/../common.sh"
+rm dosbox && check_tree

@@ -1,0 +1,2 @@
+. "$CASE/../common.sh"
+mv disk/TAIL.EXE disk/TAIL.COM && check_tree
