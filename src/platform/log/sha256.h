@@ -1,25 +1,28 @@
-// SHA-256 of a byte stream, fed in pieces.
+// SHA-256 of a byte stream, fed in pieces (libcrypto's, which uses the
+// CPU's SHA instructions where it has them).
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
+
+struct evp_md_ctx_st;
 
 namespace dosinst {
 
 class Sha256 {
  public:
+  // Throws std::bad_alloc when libcrypto cannot set up a digest.
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
   void update(const void* data, std::size_t count);
   // The digest as 64 lower-case hexadecimal digits; ends the stream.
   std::string hex();
 
  private:
-  void block(const unsigned char* p);
-  std::uint32_t state_[8];
-  unsigned char buffer_[64];
-  std::size_t used_ = 0;
-  std::uint64_t total_ = 0;
+  evp_md_ctx_st* context_;
 };
 
 }  // namespace dosinst
