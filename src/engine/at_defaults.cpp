@@ -14,10 +14,10 @@ bool uses_at_defaults(const LineTable& lines) {
   for (const auto& line : lines.lines) {
     // Only SET and SET_PATH lines have a default; the others are passed over
     // without splitting them.
-    const char* p = line.text.get();
+    const char* p = line.text;
     if (!next_word(p, first) || (!dos_equal_nocase(first, "SET") && !dos_equal_nocase(first, "SET_PATH")))
       continue;
-    const auto words = split_words(line.text.get(), 4);
+    const auto words = split_words(line.text, 4);
     if (words.size() < 4 || words[3][0] != '@') continue;
     if (dos_equal_nocase(words[0], "SET") || dos_equal_nocase(words[0], "SET_PATH")) return true;
   }

@@ -21,7 +21,7 @@ int run_loaded_installation(RunState& run, bool loaded) {
 
   while (const ScriptLine* line = run.script.next_line()) {
     std::string parameters;
-    const CommandEntry* command = lookup_command(line->text.get(), parameters);
+    const CommandEntry* command = lookup_command(line->text, parameters);
     if (command == nullptr) {
       say(run.dos, "\n    Line %ld : undefinite command\n", run.script.line_number());
       continue;

@@ -10,6 +10,7 @@
 namespace dosinst {
 
 std::size_t read_script_line(char* buffer, std::size_t size, TextReader& file) {
+  if (const std::size_t whole = file.take_line(buffer, size)) return whole;
   std::size_t n = 0;
   buffer[0] = '\0';
   while (n < size) {
@@ -32,6 +33,19 @@ bool is_significant_line(const char* text) {
   return *skip_space(text) != '\0';
 }
 
+char* LineArena::room(std::size_t size) {
+  if (BLOCK_SIZE - used_ < size) {
+    blocks_.emplace_back(new char[BLOCK_SIZE]);
+    used_ = 0;
+  }
+  return blocks_.back().get() + used_;
+}
+
+void LineArena::clear() {
+  blocks_ = std::vector<std::unique_ptr<char[]>>();
+  used_ = BLOCK_SIZE;
+}
+
 namespace {
 
 // A full table grows by half its capacity, rounded up to a whole step: the
@@ -42,17 +56,18 @@ std::size_t grown_capacity(std::size_t capacity) {
   return capacity + (half + LINE_TABLE_STEP - 1) / LINE_TABLE_STEP * LINE_TABLE_STEP;
 }
 
-void store_line(LineTable& table, const char* piece, long line_index) {
+// Keeps the piece of `count` characters read into the arena's room at
+// `piece` when it is significant: up to its line feed and its first NUL.
+void keep_line(LineTable& table, char* piece, std::size_t count, long line_index) {
+  if (!is_significant_line(piece)) return;
   if (table.lines.size() == table.lines.capacity())
     table.lines.reserve(grown_capacity(table.lines.capacity()));
-  std::size_t length = std::strlen(piece);
+  std::size_t length = count;
+  if (const void* nul = std::memchr(piece, '\0', count)) length = static_cast<const char*>(nul) - piece;
   if (length > 0 && piece[length - 1] == '\n') --length;
-  ScriptLine line;
-  line.text.reset(new char[length + 1]);
-  std::memcpy(line.text.get(), piece, length);
-  line.text[length] = '\0';
-  line.line_index = line_index;
-  table.lines.push_back(std::move(line));
+  piece[length] = '\0';
+  table.lines.push_back(ScriptLine{piece, line_index});
+  table.texts.keep(length + 1);
 }
 
 }  // namespace
@@ -62,19 +77,21 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
   if (!file.open(file_name, OpenMode::read)) return false;
   bool loaded = true;
   try {
-    table.lines.clear();
+    table.release();
     table.lines.reserve(LINE_TABLE_STEP);
     TextReader text(file);
-    char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;
     for (;;) {
+      // Each piece is read straight into the arena, and kept there only
+      // when it is significant.
+      char* piece = table.texts.room(SCRIPT_LINE_MAX + 1);
       const std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, text);
       if (count == 0) {
         // A last line without line feed is taken whole.
-        if (piece[0] != '\0' && is_significant_line(piece)) store_line(table, piece, n);
+        if (piece[0] != '\0') keep_line(table, piece, std::strlen(piece), n);
         break;
       }
-      if (is_significant_line(piece)) store_line(table, piece, n);
+      keep_line(table, piece, count, n);
       ++n;
     }
   } catch (const std::bad_alloc&) {

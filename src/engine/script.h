@@ -13,13 +13,34 @@ constexpr std::size_t SCRIPT_LINE_MAX = 256;
 constexpr std::size_t LINE_TABLE_STEP = 20;
 
 struct ScriptLine {
-  std::unique_ptr<char[]> text;  // exactly its length plus one
-  long line_index = 0;           // counted from 0 over every piece read
+  const char* text = nullptr;  // NUL-terminated, in the table's arena
+  long line_index = 0;         // counted from 0 over every piece read
+};
+
+// The texts of a table's lines, in blocks that never move: a line's text
+// stays where it is while later lines are added.
+class LineArena {
+ public:
+  static constexpr std::size_t BLOCK_SIZE = 1 << 16;
+  // Room for `size` (at most BLOCK_SIZE) bytes after the texts kept so far;
+  // it holds until the next call.
+  char* room(std::size_t size);
+  // Keeps the first `size` bytes of the last room as a text.
+  void keep(std::size_t size) { used_ += size; }
+  void clear();
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = BLOCK_SIZE;  // bytes taken of the last block
 };
 
 struct LineTable {
   std::vector<ScriptLine> lines;
-  void release() { lines = std::vector<ScriptLine>(); }
+  LineArena texts;
+  void release() {
+    lines = std::vector<ScriptLine>();
+    texts.clear();
+  }
 };
 
 class TextReader;

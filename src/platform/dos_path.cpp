@@ -4,8 +4,6 @@
 
 namespace dosinst {
 
-char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string dos_upper(std::string text) {
   for (char& c : text) c = dos_upper(c);
   return text;

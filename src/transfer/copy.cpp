@@ -108,7 +108,7 @@ Outcome handle_xcopy(Dos& dos, CopyEngine& engine, const VarTable& vars, ScriptC
       return bad_parameters(dos, line);
     }
     const long part_line = script.line_number();
-    ParsedLine<XcopyPart> part = parse_xcopy_part(part_text->text.get());
+    ParsedLine<XcopyPart> part = parse_xcopy_part(part_text->text);
     if (part.ok() && part.fields.end) {
       if (part_copied && !close_destination(dos, engine)) {
         say(dos, "\n    !!! Write error\n");

@@ -6,6 +6,7 @@
 #include "engine/script.h"
 #include "engine/script_cursor.h"
 #include "platform/streams/byte_stream.h"
+#include "platform/streams/text_file.h"
 #include "support/failing_new.h"
 #include "support/memory_dos.h"
 
@@ -25,7 +26,7 @@ Loaded load(const std::string& bytes) {
   dos.put_file("A:\\S.TXT", bytes);
   LineTable table;
   Loaded out{load_script(dos, "s.txt", table), {}, table.lines.capacity()};
-  for (const auto& l : table.lines) out.lines.emplace_back(l.line_index, l.text.get());
+  for (const auto& l : table.lines) out.lines.emplace_back(l.line_index, l.text);
   EXPECT_EQ(dos.open_handles(), 0) << "the script file is closed";
   return out;
 }
@@ -55,6 +56,7 @@ TEST(LoadScript, LineRules) {
       {"CR CR CR LF keeps two", "a\r\r\r\n", {{0, "a\r\r"}}},
       {"CR CR before Ctrl-Z", "a\r\r\x1a", {{0, "a\r\r"}}},
       {"CR after a CR LF, then Ctrl-Z", "a\r\nb\r\r\x1a", {{0, "a"}, {1, "b\r\r"}}},
+      {"a NUL ends the text, not the line", std::string("a\0b\n\0c\nd\n", 10), {{0, "a"}, {2, "d"}}},
   };
   for (const auto& r : rows) {
     const auto got = load(r.bytes);
@@ -121,13 +123,82 @@ TEST(LoadScript, AFailedGrowthIsALoadFailure) {
   std::string bytes;
   for (int i = 0; i < 80; ++i) bytes += "L" + std::to_string(i) + "\n";
   dos.put_file("A:\\S.TXT", bytes);
-  LineTable table;
-  testing::fail_allocation(1, 100 * sizeof(ScriptLine));  // the growth from 60 entries to 100
-  const bool loaded = load_script(dos, "S.TXT", table);
-  testing::fail_allocation(0);
-  EXPECT_FALSE(loaded);
-  EXPECT_EQ(table.lines.size(), 60u) << "the lines stored before the failure";
-  EXPECT_EQ(dos.open_handles(), 0);
+  // Of the allocations of at least 100 entries, the first is the block of
+  // the texts, the second the growth of the table from 60 entries to 100.
+  const std::pair<std::size_t, std::size_t> rows[] = {{1, 0}, {2, 60}};
+  for (const auto& [failing, stored] : rows) {
+    LineTable table;
+    testing::fail_allocation(failing, 100 * sizeof(ScriptLine));
+    const bool loaded = load_script(dos, "S.TXT", table);
+    testing::fail_allocation(0);
+    EXPECT_FALSE(loaded) << failing;
+    EXPECT_EQ(table.lines.size(), stored) << "the lines stored before the failure";
+    EXPECT_EQ(dos.open_handles(), 0);
+  }
+}
+
+// The texts lie in blocks of the arena: texts kept in earlier blocks stay
+// where they are while later ones fill.
+TEST(LoadScript, TextsOfManyBlocksStayIntact) {
+  std::string bytes;
+  const int count = 3 * static_cast<int>(LineArena::BLOCK_SIZE / 200);
+  for (int i = 0; i < count; ++i) bytes += std::to_string(i) + std::string(200, 'x') + "\n";
+  const auto got = load(bytes);
+  ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) ASSERT_EQ(got.lines[i].second, std::to_string(i) + std::string(200, 'x'));
+}
+
+// The lines of `bytes` read one character at a time with get(): pieces of
+// at most 256 characters with their line feed, as the loader must find them.
+Lines lines_by_characters(const std::string& bytes) {
+  MemoryDos dos;
+  dos.put_file("A:\\S.TXT", bytes);
+  ByteStream file(dos);
+  EXPECT_TRUE(file.open("S.TXT", OpenMode::read));
+  TextReader text(file);
+  Lines lines;
+  std::string piece;
+  long n = 0;
+  const auto keep = [&] {
+    std::string shown = piece.substr(0, piece.find('\0'));
+    if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    if (is_significant_line(shown.c_str())) lines.emplace_back(n, shown);
+  };
+  for (int c; (c = text.get()) >= 0;) {
+    piece += static_cast<char>(c);
+    if (c == '\n' || piece.size() == SCRIPT_LINE_MAX) {
+      keep();
+      piece.clear();
+      ++n;
+    }
+  }
+  if (!piece.empty()) keep();
+  return lines;
+}
+
+// Random texts of line feeds, carriage returns, byte 26, NUL and letters,
+// with lines about the length of a piece and across the buffer's end.
+TEST(LoadScript, SameLinesAsReadCharacterByCharacter) {
+  unsigned seed = 12345;
+  const auto next = [&seed](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::size_t size = round % 10 == 0 ? STREAM_BUFFER_SIZE + next(600) : next(3000);
+    while (bytes.size() < size) {
+      const unsigned kind = next(100);
+      if (kind < 8) bytes += '\n';
+      else if (kind < 12) bytes += "\r\n";
+      else if (kind < 14) bytes += '\r';
+      else if (kind < 15 && round % 3 == 0) bytes += '\x1a';
+      else if (kind < 16) bytes += '\0';
+      else if (kind < 18) bytes += std::string(250 + next(10), 'x');
+      else bytes += static_cast<char>('a' + next(26));
+    }
+    ASSERT_EQ(load(bytes).lines, lines_by_characters(bytes)) << "round " << round;
+  }
 }
 
 TEST(LoadScript, LineNumbersDoNotWrap) {
@@ -159,13 +230,13 @@ TEST(ScriptCursor, RestartBeginsAtTheFirstLineAndAFailedLoadLeavesNothingToRun) 
   ScriptCursor cursor;
   ASSERT_TRUE(cursor.restart(dos, "one.txt"));
   ASSERT_NE(cursor.next_line(), nullptr);
-  EXPECT_STREQ(cursor.current().text.get(), "A");
+  EXPECT_STREQ(cursor.current().text, "A");
   EXPECT_EQ(cursor.line_number(), 2);
   // A restart in the middle of a script: the next line is the new first one.
   ASSERT_TRUE(cursor.restart(dos, "two.txt"));
   const ScriptLine* line = cursor.next_line();
   ASSERT_NE(line, nullptr);
-  EXPECT_STREQ(line->text.get(), "C");
+  EXPECT_STREQ(line->text, "C");
   EXPECT_EQ(cursor.line_number(), 3);
   EXPECT_EQ(cursor.next_line(), nullptr);
   EXPECT_EQ(cursor.line_number(), 3) << "the cursor stays on the last line";

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/dos.h"
@@ -37,15 +39,41 @@ class TextReader {
   // carriage return, line feed nor byte 26) into `out`, at most `most`, from
   // what the stream has already read; the count, which may be 0. get() goes
   // on after them.
+  // The next line when it lies whole in what the stream has read: at most
+  // `most` characters with its line feed (a CR LF counts as one), none of
+  // the others a carriage return or byte 26. Copies it to `out` as get()
+  // would give it, its line feed included and a NUL after it, and returns
+  // its count; 0, with nothing taken, for any other line.
+  std::size_t take_line(char* out, std::size_t most) {
+    if (pending_ != NOTHING_PENDING || ended_) return 0;
+    const unsigned char* data = nullptr;
+    const std::size_t held = file_.buffered(data);
+    const void* feed = std::memchr(data, '\n', std::min(held, most + 1));
+    if (feed == nullptr) return 0;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - data);
+    const std::size_t length = end > 0 && data[end - 1] == '\r' ? end - 1 : end;
+    if (length + 1 > most) return 0;
+    const std::uint64_t from = file_.read_count();
+    if (!clear_of(carriage_return_, '\r', from, length, data, held) ||
+        !clear_of(end_of_text_, END_OF_TEXT, from, length, data, held))
+      return 0;
+    std::memcpy(out, data, length);
+    out[length] = '\n';
+    out[length + 1] = '\0';
+    file_.skip(end + 1);
+    return length + 1;
+  }
+
   std::size_t take_plain(char* out, std::size_t most) {
     if (pending_ != NOTHING_PENDING || ended_) return 0;
     const unsigned char* data = nullptr;
-    const std::size_t n = std::min(file_.buffered(data), most);
-    std::size_t k = 0;
-    while (k < n && data[k] != '\r' && data[k] != '\n' && data[k] != END_OF_TEXT) {
-      out[k] = static_cast<char>(data[k]);
-      ++k;
-    }
+    std::size_t k = std::min(file_.buffered(data), most);
+    // The first line feed, then the first carriage return or byte 26
+    // before it: each a vector search, no loop over the bytes.
+    for (const int stop : {int{'\n'}, int{'\r'}, END_OF_TEXT})
+      if (const void* at = std::memchr(data, stop, k))
+        k = static_cast<std::size_t>(static_cast<const unsigned char*>(at) - data);
+    std::memcpy(out, data, k);
     file_.skip(k);
     return k;
   }
@@ -62,7 +90,28 @@ class TextReader {
     }
     return c;
   }
+  // Where a byte was last searched for in the stream: its offset, or the
+  // end of the bytes searched when none was there.
+  struct Search {
+    std::uint64_t at = 0;
+    bool found = false;
+  };
+  // Whether the `length` bytes from the stream offset `from` (at `data`,
+  // `held` bytes read) are free of `byte`; searches the buffer only when the
+  // last search does not tell.
+  static bool clear_of(Search& last, int byte, std::uint64_t from, std::size_t length,
+                       const unsigned char* data, std::size_t held) {
+    if (last.found ? last.at < from : last.at < from + length) {
+      const void* at = std::memchr(data, byte, held);
+      last.found = at != nullptr;
+      last.at = from + (at != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - data)
+                                      : held);
+    }
+    return last.at >= from + length;
+  }
   ByteStream& file_;
+  Search carriage_return_;
+  Search end_of_text_;
   bool ended_ = false;
   int pending_ = NOTHING_PENDING;  // a byte read ahead after a carriage return
 };

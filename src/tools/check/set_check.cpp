@@ -185,7 +185,7 @@ void check_xcopy(CheckState& s, const char* parameters) {
   while (s.index + 1 < s.lines->lines.size()) {
     const ScriptLine& part_line = s.lines->lines[++s.index];
     s.line = part_line.line_index + 1;
-    const ParsedLine<XcopyPart> part = parse_xcopy_part(part_line.text.get());
+    const ParsedLine<XcopyPart> part = parse_xcopy_part(part_line.text);
     if (!part.ok()) {
       refused(s, "XCOPY part line", part.refusal);
     } else if (part.fields.end) {
@@ -327,9 +327,9 @@ void check_script(CheckState& s) {
       return;
     }
     std::string parameters;
-    const CommandEntry* command = lookup_command(line.text.get(), parameters);
+    const CommandEntry* command = lookup_command(line.text, parameters);
     if (command == nullptr) {
-      error(s, "undefined command " + quoted(command_word(line.text.get())));
+      error(s, "undefined command " + quoted(command_word(line.text)));
       continue;
     }
     for (const CommandCheck& row : CHECKS)
