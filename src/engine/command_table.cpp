@@ -17,31 +17,39 @@ namespace {
 // Each row hands its handler the parts of the run that the command uses.
 // clang-format off
 constexpr CommandEntry COMMANDS[] = {
-    {"SET",
+    {"SET", CommandId::set,
      [](RunState& run, const char* p, long line) {
        return handle_set(run.dos, run.vars, run.first_argument, p, VarKind::KIND_SET, line);
      }},
-    {"COPY", [](RunState& run, const char* p, long line) { return handle_copy(run.dos, run.copy, run.vars, p, line); }},
-    {"XCOPY",
+    {"COPY", CommandId::copy, [](RunState& run, const char* p, long line) { return handle_copy(run.dos, run.copy, run.vars, p, line); }},
+    {"XCOPY", CommandId::xcopy,
      [](RunState& run, const char* p, long line) {
        return handle_xcopy(run.dos, run.copy, run.vars, run.script, p, line);
      }},
-    {"SET_PATH",
+    {"SET_PATH", CommandId::set_path,
      [](RunState& run, const char* p, long line) {
        return handle_set(run.dos, run.vars, run.first_argument, p, VarKind::KIND_SET_PATH, line);
      }},
-    {"DRIVER",
+    {"DRIVER", CommandId::driver,
      [](RunState& run, const char* p, long line) {
        return handle_driver(run.dos, run.copy, run.vars, run.display, p, line);
      }},
-    {"EXECUTE", [](RunState& run, const char* p, long line) { return handle_execute(run.dos, run.vars, p, line); }},
-    {"DELETE", [](RunState& run, const char* p, long line) { return handle_delete(run.dos, run.vars, p, line); }},
-    {"SCOPY", [](RunState& run, const char* p, long line) { return handle_scopy(run.dos, run.vars, p, line); }},
-    {"DIR", [](RunState& run, const char* p, long line) { return handle_dir(run.dos, run.vars, p, line); }},
-    {"CONTINUE", [](RunState& run, const char* p, long line) { return handle_continue(run.dos, run.script, p, line); }},
-    {"RUN", [](RunState& run, const char* p, long line) { return handle_run(run.dos, run.vars, p, line); }},
+    {"EXECUTE", CommandId::execute, [](RunState& run, const char* p, long line) { return handle_execute(run.dos, run.vars, p, line); }},
+    {"DELETE", CommandId::delete_files, [](RunState& run, const char* p, long line) { return handle_delete(run.dos, run.vars, p, line); }},
+    {"SCOPY", CommandId::scopy, [](RunState& run, const char* p, long line) { return handle_scopy(run.dos, run.vars, p, line); }},
+    {"DIR", CommandId::dir, [](RunState& run, const char* p, long line) { return handle_dir(run.dos, run.vars, p, line); }},
+    {"CONTINUE", CommandId::continue_script, [](RunState& run, const char* p, long line) { return handle_continue(run.dos, run.script, p, line); }},
+    {"RUN", CommandId::run, [](RunState& run, const char* p, long line) { return handle_run(run.dos, run.vars, p, line); }},
 };
 // clang-format on
+
+// The rows are in the order of CommandId, so that an id indexes the table.
+constexpr bool rows_in_id_order() {
+  for (std::size_t i = 0; i < std::size(COMMANDS); ++i)
+    if (COMMANDS[i].id != static_cast<CommandId>(i)) return false;
+  return true;
+}
+static_assert(rows_in_id_order() && std::size(COMMANDS) == static_cast<std::size_t>(CommandId::run) + 1);
 
 }  // namespace
 

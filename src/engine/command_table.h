@@ -12,8 +12,26 @@ namespace dosinst {
 
 constexpr std::size_t KEYWORD_MAX = 15;
 
+// Each command's identity, in the order of the table: what a tool that
+// treats every command its own way switches on (the compiler then names a
+// command it misses). The keywords are in the table alone.
+enum class CommandId {
+  set,
+  copy,
+  xcopy,
+  set_path,
+  driver,
+  execute,
+  delete_files,
+  scopy,
+  dir,
+  continue_script,
+  run
+};
+
 struct CommandEntry {
   const char* keyword;  // in capitals, at most KEYWORD_MAX characters
+  CommandId id;
   Outcome (*handler)(RunState& run, const char* parameters, long line);
 };
 

@@ -11,10 +11,6 @@
 namespace dosinst {
 namespace {
 
-TEST(Check, EveryCommandHasACheck) {
-  for (const CommandEntry& entry : command_table()) EXPECT_TRUE(has_check(entry.keyword)) << entry.keyword;
-}
-
 TEST(Check, ReadsEveryCommandOfASetAndRunsNothing) {
   testing::MemoryDos dos;
   dos.add_disk({"DISK1"});

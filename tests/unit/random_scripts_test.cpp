@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command_table.h"
 #include "engine/interpreter.h"
 #include "support/memory_dos.h"
 #include "support/test_run.h"
@@ -14,9 +15,20 @@
 namespace dosinst {
 namespace {
 
-const std::vector<std::string> COMMANDS = {"SET", "set_path", "DIR",   "COPY",   "XCOPY",
-                                           "END", "DRIVER",   "SCOPY", "DELETE", "EXECUTE",
-                                           "RUN", "CONTINUE", "#",     "  ",     "BOGUS"};
+// The first words of lines: every keyword of the command table as it is
+// and in small letters, and words that are no command.
+std::vector<std::string> first_words() {
+  std::vector<std::string> words = {"END", "#", "  ", "BOGUS"};
+  for (const CommandEntry& entry : command_table()) {
+    std::string lower = entry.keyword;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    words.push_back(entry.keyword);
+    words.push_back(lower);
+  }
+  return words;
+}
+const std::vector<std::string> COMMANDS = first_words();
 const std::vector<std::string> WORDS = {"DISK1",
                                         "disk2",
                                         "NOPE",

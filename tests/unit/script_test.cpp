@@ -1,6 +1,9 @@
 // Loading scripts into the line table, and finding the command of a line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "engine/at_defaults.h"
 #include "engine/command_table.h"
 #include "engine/script.h"
@@ -278,13 +281,37 @@ TEST(LookupCommand, Words) {
   }
 }
 
-TEST(CommandTable, KeywordsAreCapitalsThatFitTheirField) {
+// Each row is found by its keyword in any letter case, and by nothing longer
+// or shorter: no keyword hides another.
+TEST(CommandTable, EveryKeywordFindsItsOwnRow) {
   for (const CommandEntry& entry : command_table()) {
     const std::string keyword = entry.keyword;
     EXPECT_LE(keyword.size(), KEYWORD_MAX) << keyword;
     EXPECT_EQ(keyword.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_"), std::string::npos) << keyword;
-    EXPECT_NE(entry.handler, nullptr) << keyword;
+    std::string lower = keyword;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string parameters;
+    EXPECT_EQ(lookup_command(("  " + lower + "\tx y").c_str(), parameters), &entry) << keyword;
+    EXPECT_EQ(parameters, "x y");
+    EXPECT_EQ(lookup_command((keyword + "X").c_str(), parameters), nullptr) << keyword;
+    EXPECT_EQ(lookup_command(keyword.substr(0, keyword.size() - 1).c_str(), parameters), nullptr) << keyword;
   }
+}
+
+// The fuzzer's dictionary holds each keyword, followed by a blank, and no
+// other capital word that way.
+TEST(CommandTable, TheFuzzDictionaryHoldsTheKeywords) {
+  std::ifstream dict(DOSINST_SOURCE_DIR "/fuzz/interpreter.dict");
+  ASSERT_TRUE(dict) << "fuzz/interpreter.dict";
+  std::set<std::string> in_dict, in_table;
+  for (std::string line; std::getline(dict, line);) {
+    if (line.size() < 4 || line.front() != '"' || line.substr(line.size() - 2) != " \"") continue;
+    const std::string word = line.substr(1, line.size() - 3);
+    if (word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos) in_dict.insert(word);
+  }
+  for (const CommandEntry& entry : command_table()) in_table.insert(entry.keyword);
+  EXPECT_EQ(in_dict, in_table);
 }
 
 }  // namespace

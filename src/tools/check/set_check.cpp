@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <string_view>
 
 #include "display/driver.h"
 #include "display/monitor.h"
@@ -295,18 +294,23 @@ void check_continue(CheckState& s, const char* parameters) {
   s.next = std::make_pair(f.label, f.script_name);
 }
 
-struct CommandCheck {
-  const char* keyword;
-  void (*check)(CheckState& s, const char* parameters);
-};
-
-// One row for each row of the command table.
-constexpr CommandCheck CHECKS[] = {
-    {"SET", check_set_cmd},       {"COPY", check_copy},     {"XCOPY", check_xcopy},
-    {"SET_PATH", check_set_path}, {"DRIVER", check_driver}, {"EXECUTE", check_execute},
-    {"DELETE", check_delete},     {"SCOPY", check_scopy},   {"DIR", check_dir},
-    {"CONTINUE", check_continue}, {"RUN", check_run},
-};
+// Each command's check; the compiler names a command of the table that has
+// none.
+void check_command(CheckState& s, CommandId id, const char* parameters) {
+  switch (id) {
+    case CommandId::set: return check_set_cmd(s, parameters);
+    case CommandId::copy: return check_copy(s, parameters);
+    case CommandId::xcopy: return check_xcopy(s, parameters);
+    case CommandId::set_path: return check_set_path(s, parameters);
+    case CommandId::driver: return check_driver(s, parameters);
+    case CommandId::execute: return check_execute(s, parameters);
+    case CommandId::delete_files: return check_delete(s, parameters);
+    case CommandId::scopy: return check_scopy(s, parameters);
+    case CommandId::dir: return check_dir(s, parameters);
+    case CommandId::continue_script: return check_continue(s, parameters);
+    case CommandId::run: return check_run(s, parameters);
+  }
+}
 
 // The command word of a line, for the message about an unknown one.
 std::string command_word(const char* text) {
@@ -332,8 +336,7 @@ void check_script(CheckState& s) {
       error(s, "undefined command " + quoted(command_word(line.text)));
       continue;
     }
-    for (const CommandCheck& row : CHECKS)
-      if (std::string_view(row.keyword) == command->keyword) row.check(s, parameters.c_str());
+    check_command(s, command->id, parameters.c_str());
   }
 }
 
@@ -402,11 +405,6 @@ CheckResult check_set(Dos& dos, const CheckSetup& setup, const LineTable& first,
     s.chain.push_back(link);
   }
   return result;
-}
-
-bool has_check(const char* keyword) {
-  return std::any_of(std::begin(CHECKS), std::end(CHECKS),
-                     [&](const CommandCheck& row) { return std::string_view(row.keyword) == keyword; });
 }
 
 std::string format_finding(const Finding& f) {

@@ -48,9 +48,6 @@ struct CheckResult {
 CheckResult check_set(Dos& dos, const CheckSetup& setup, const LineTable& first,
                       const std::string& first_dos_name, const std::string& first_shown);
 
-// Whether the checker has a row for the command `keyword`.
-bool has_check(const char* keyword);
-
 // "FILE:LINE: error: TEXT" or "FILE:LINE: warning: TEXT".
 std::string format_finding(const Finding& finding);
 
