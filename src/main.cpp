@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
+#include "escaped.h"
 #include "machine_config.h"
 #include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
@@ -35,7 +36,7 @@ int stdio_status() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace dosinst;
   if (!open_standard_streams()) {
     std::fprintf(stderr, "dosinst: cannot open /dev/null in place of a closed standard stream\n");
@@ -111,4 +112,6 @@ int main(int argc, char** argv) {
     if (status == EXIT_COMPLETE) status = EXIT_STOPPED;
   }
   return status;
+} catch (...) {
+  return dosinst::report_escaped("dosinst");
 }

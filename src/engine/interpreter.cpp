@@ -1,9 +1,13 @@
 #include "engine/interpreter.h"
 
+#include <new>
+#include <string>
+
 #include "display/monitor.h"
 #include "engine/command_table.h"
 #include "engine/proposals.h"
 #include "platform/streams/output.h"
+#include "transfer/copy_engine.h"
 
 namespace dosinst {
 
@@ -19,22 +23,36 @@ int run_loaded_installation(RunState& run, bool loaded) {
   if (!choose_monitor(run.dos, run.hardware, run.display)) return EXIT_USER;
   say(run.dos, "\n  Monitor: %s\n\n", monitor_display_name(run.display.monitor_index));
 
-  while (const ScriptLine* line = run.script.next_line()) {
-    std::string parameters;
-    const CommandEntry* command = lookup_command(line->text, parameters);
-    if (command == nullptr) {
-      say(run.dos, "\n    Line %ld : undefinite command\n", run.script.line_number());
-      continue;
-    }
-    switch (command->handler(run, parameters.c_str(), run.script.line_number())) {
-      case Outcome::go_on: break;
-      case Outcome::stop: return EXIT_STOPPED;
-      case Outcome::exit_user: return EXIT_USER;
-    }
-  }
+  const int status = run_script_lines(run);
+  if (status != EXIT_COMPLETE) return status;
   const bool proposals_written = write_config_proposals(run.dos, run.vars, run.display);
   say(run.dos, "\n\n\n       Instalation complete\n");
   return proposals_written ? EXIT_COMPLETE : EXIT_STOPPED;
+}
+
+int run_script_lines(RunState& run) {
+  while (const ScriptLine* line = run.script.next_line()) {
+    // Taken first: a CONTINUE puts another script in the cursor.
+    const long number = run.script.line_number();
+    try {
+      std::string parameters;
+      const CommandEntry* command = lookup_command(line->text, parameters);
+      if (command == nullptr) {
+        say(run.dos, "\n    Line %ld : undefinite command\n", number);
+        continue;
+      }
+      switch (command->handler(run, parameters.c_str(), number)) {
+        case Outcome::go_on: break;
+        case Outcome::stop: return EXIT_STOPPED;
+        case Outcome::exit_user: return EXIT_USER;
+      }
+    } catch (const std::bad_alloc&) {
+      close_destination(run.dos, run.copy);
+      say(run.dos, "\n    Line %ld : not enough memory\n", number);
+      return EXIT_STOPPED;
+    }
+  }
+  return EXIT_COMPLETE;
 }
 
 }  // namespace dosinst

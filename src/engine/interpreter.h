@@ -13,5 +13,10 @@ int run_installation(RunState& run);
 // The same for a caller that has already put the start script into
 // `run.script` (with restart()), `loaded` being what that load returned.
 int run_loaded_installation(RunState& run, bool loaded);
+// Runs the script's lines from the next one to the end: EXIT_COMPLETE when
+// each went on, else the status a line ended the installation with.
+// Memory that runs out in a line is that line's memory message, and the
+// installation stops.
+int run_script_lines(RunState& run);
 
 }  // namespace dosinst

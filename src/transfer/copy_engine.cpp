@@ -26,6 +26,13 @@ bool close_destination(Dos& dos, CopyEngine& engine) {
   return closed;
 }
 
+namespace {
+
+bool copy_open_source(Dos& dos, CopyEngine& engine, int source, const char* src_path, bool new_destination,
+                      CopyMode mode, bool close_after);
+
+}  // namespace
+
 bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* dest_dir,
                const char* dest_name, CopyMode mode, bool close_after) {
   const bool new_destination = dest_name[0] != '\0';
@@ -50,6 +57,19 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
     say(dos, "\n    File <%s> open error (read)\n", src_path);
     return copy_failed(dos, engine, source);
   }
+  try {
+    return copy_open_source(dos, engine, source, src_path, new_destination, mode, close_after);
+  } catch (...) {
+    // Memory that ran out leaves no source open; the run stops.
+    dos.close_file(source);
+    throw;
+  }
+}
+
+namespace {
+
+bool copy_open_source(Dos& dos, CopyEngine& engine, int source, const char* src_path, bool new_destination,
+                      CopyMode mode, bool close_after) {
   // Writing a file into itself would destroy it (or, appending, never end).
   if (dos.same_file(source, engine.dest_handle)) {
     say(dos, "\n    File <%s> open error (write)\n", engine.dest_path.c_str());
@@ -88,5 +108,7 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
   say(dos, "complete\n");
   return true;
 }
+
+}  // namespace
 
 }  // namespace dosinst

@@ -9,9 +9,13 @@ namespace {
 
 std::size_t countdown = 0;
 std::size_t smallest_counted = 0;
+bool failed = false;
 
 void* allocate(std::size_t size) {
-  if (countdown > 0 && size >= smallest_counted && --countdown == 0) throw std::bad_alloc();
+  if (countdown > 0 && size >= smallest_counted && --countdown == 0) {
+    failed = true;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -29,7 +33,10 @@ void* allocate_or_null(std::size_t size) noexcept {
 void fail_allocation(std::size_t n, std::size_t min_size) {
   countdown = n;
   smallest_counted = min_size;
+  failed = false;
 }
+
+bool allocation_failed() { return failed; }
 
 }  // namespace dosinst::testing
 

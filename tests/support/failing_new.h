@@ -10,5 +10,7 @@ namespace dosinst::testing {
 // `min_size` bytes throws std::bad_alloc; every other one succeeds. 0 turns
 // the failure off.
 void fail_allocation(std::size_t n, std::size_t min_size = 0);
+// Whether the allocation set to fail has failed since fail_allocation().
+bool allocation_failed();
 
 }  // namespace dosinst::testing

@@ -132,11 +132,13 @@ int DosMachine::open_file(const char* path, OpenMode mode) {
   if (locate(path, parts, &number) == nullptr) return -1;
   if (mode != OpenMode::read && number == disk_drive_) return -1;
   const std::shared_ptr<Drive>& drive = drives_[number - 1].drive;
-  const int file = drive->open(parts, mode);
-  if (file < 0) return -1;
+  // The handle's place first: memory that runs out then leaves no file
+  // open on the drive.
   std::size_t handle = 0;
   while (handle < files_.size() && files_[handle].drive != nullptr) ++handle;
   if (handle == files_.size()) files_.emplace_back();
+  const int file = drive->open(parts, mode);
+  if (file < 0) return -1;
   files_[handle] = OpenFile{drive, file};
   return static_cast<int>(handle);
 }

@@ -8,6 +8,7 @@
 #include "cli.h"
 #include "display/identify.h"
 #include "engine/interpreter.h"
+#include "escaped.h"
 #include "machine_config.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
@@ -84,7 +85,7 @@ int usage_error(const std::string& error) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   CommandLine options;
   std::string error;
   if (!parse_command_line(argc, argv, Tool::check, options, error)) return usage_error(error);
@@ -160,4 +161,6 @@ int main(int argc, char** argv) {
   std::printf("%d error%s, %d warning%s in %d script%s\n", errors, errors == 1 ? "" : "s", warnings,
               warnings == 1 ? "" : "s", result.scripts, result.scripts == 1 ? "" : "s");
   return errors > 0 ? EXIT_ERRORS : EXIT_CLEAN;
+} catch (...) {
+  return dosinst::report_escaped("dosinst-check");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "escaped.h"
 #include "tools/pack/pack_file.h"
 #include "tools/pack/packed_check.h"
 #include "tools/pack/temp_output.h"
@@ -151,7 +152,7 @@ int check_file(const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   Options options;
   std::string error;
   if (!parse(argc, argv, options, error)) {
@@ -191,4 +192,6 @@ int main(int argc, char** argv) {
     return EXIT_FILE;
   }
   return status;
+} catch (...) {
+  return dosinst::report_escaped("dosinst-pack");
 }
