@@ -9,14 +9,28 @@ const char* const AT_DEFAULTS_HINT =
     "dosinst: no first argument, so the \"@\" defaults of install.txt have no base; "
     "give it after the options, for example: dosinst ... -- C:\\DIR\n";
 
+namespace {
+
+// Whether the first word of `text` is SET or SET_PATH, in any case; looked
+// at in place, since every line of the script is.
+bool begins_with_set(const char* text) {
+  const char* word = skip_space(text);
+  std::size_t length = 0;
+  while (word[length] != '\0' && !is_dos_space(word[length])) ++length;
+  if (length != 3 && length != 8) return false;
+  const char* set = "SET_PATH";
+  for (std::size_t i = 0; i < length; ++i)
+    if (dos_upper(word[i]) != set[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool uses_at_defaults(const LineTable& lines) {
-  std::string first;
   for (const auto& line : lines.lines) {
     // Only SET and SET_PATH lines have a default; the others are passed over
     // without splitting them.
-    const char* p = line.text;
-    if (!next_word(p, first) || (!dos_equal_nocase(first, "SET") && !dos_equal_nocase(first, "SET_PATH")))
-      continue;
+    if (!begins_with_set(line.text)) continue;
     const auto words = split_words(line.text, 4);
     if (words.size() < 4 || words[3][0] != '@') continue;
     if (dos_equal_nocase(words[0], "SET") || dos_equal_nocase(words[0], "SET_PATH")) return true;

@@ -10,7 +10,6 @@
 namespace dosinst {
 
 std::size_t read_script_line(char* buffer, std::size_t size, TextReader& file) {
-  if (const std::size_t whole = file.take_line(buffer, size)) return whole;
   std::size_t n = 0;
   buffer[0] = '\0';
   while (n < size) {
@@ -56,17 +55,27 @@ std::size_t grown_capacity(std::size_t capacity) {
   return capacity + (half + LINE_TABLE_STEP - 1) / LINE_TABLE_STEP * LINE_TABLE_STEP;
 }
 
-// Keeps the piece of `count` characters read into the arena's room at
-// `piece` when it is significant: up to its line feed and its first NUL.
-void keep_line(LineTable& table, char* piece, std::size_t count, long line_index) {
-  if (!is_significant_line(piece)) return;
+// Whether the piece of `length` characters at `text`, which ends at its
+// first NUL, is significant, as is_significant_line() tells.
+bool significant(const char* text, std::size_t length) {
+  if (length > 0 && text[0] == '#') return false;
+  for (std::size_t i = 0; i < length && text[i] != '\0'; ++i)
+    if (!is_dos_space(text[i])) return true;
+  return false;
+}
+
+// Keeps a copy of the significant piece of `length` characters at `text`
+// (its line feed left out) in the table, up to its first NUL.
+void keep_line(LineTable& table, const char* text, std::size_t length, long line_index) {
+  if (!significant(text, length)) return;
   if (table.lines.size() == table.lines.capacity())
     table.lines.reserve(grown_capacity(table.lines.capacity()));
-  std::size_t length = count;
-  if (const void* nul = std::memchr(piece, '\0', count)) length = static_cast<const char*>(nul) - piece;
-  if (length > 0 && piece[length - 1] == '\n') --length;
-  piece[length] = '\0';
-  table.lines.push_back(ScriptLine{piece, line_index});
+  if (const void* nul = std::memchr(text, '\0', length))
+    length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  char* kept = table.texts.room(length + 1);
+  std::memcpy(kept, text, length);
+  kept[length] = '\0';
+  table.lines.push_back(ScriptLine{kept, line_index});
   table.texts.keep(length + 1);
 }
 
@@ -80,19 +89,25 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
     table.release();
     table.lines.reserve(LINE_TABLE_STEP);
     TextReader text(file);
+    char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;
     for (;;) {
-      // Each piece is read straight into the arena, and kept there only
-      // when it is significant.
-      char* piece = table.texts.room(SCRIPT_LINE_MAX + 1);
-      const std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, text);
+      // A whole line in the stream's buffer is looked at where it lies;
+      // any other is read a piece at a time.
+      const char* whole = nullptr;
+      std::size_t length = 0;
+      if (text.take_line(whole, length, SCRIPT_LINE_MAX)) {
+        keep_line(table, whole, length, n++);
+        continue;
+      }
+      std::size_t count = read_script_line(piece, SCRIPT_LINE_MAX, text);
       if (count == 0) {
         // A last line without line feed is taken whole.
         if (piece[0] != '\0') keep_line(table, piece, std::strlen(piece), n);
         break;
       }
-      keep_line(table, piece, count, n);
-      ++n;
+      if (piece[count - 1] == '\n') --count;
+      keep_line(table, piece, count, n++);
     }
   } catch (const std::bad_alloc&) {
     loaded = false;

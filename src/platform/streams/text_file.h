@@ -41,27 +41,25 @@ class TextReader {
   // on after them.
   // The next line when it lies whole in what the stream has read: at most
   // `most` characters with its line feed (a CR LF counts as one), none of
-  // the others a carriage return or byte 26. Copies it to `out` as get()
-  // would give it, its line feed included and a NUL after it, and returns
-  // its count; 0, with nothing taken, for any other line.
-  std::size_t take_line(char* out, std::size_t most) {
-    if (pending_ != NOTHING_PENDING || ended_) return 0;
+  // the others a carriage return or byte 26. `text` points to it where it
+  // lies, until the next call, and the count of its characters before the
+  // line end is returned; false, with nothing taken, for any other line.
+  bool take_line(const char*& text, std::size_t& length, std::size_t most) {
+    if (pending_ != NOTHING_PENDING || ended_) return false;
     const unsigned char* data = nullptr;
     const std::size_t held = file_.buffered(data);
     const void* feed = std::memchr(data, '\n', std::min(held, most + 1));
-    if (feed == nullptr) return 0;
+    if (feed == nullptr) return false;
     const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - data);
-    const std::size_t length = end > 0 && data[end - 1] == '\r' ? end - 1 : end;
-    if (length + 1 > most) return 0;
+    length = end > 0 && data[end - 1] == '\r' ? end - 1 : end;
+    if (length + 1 > most) return false;
     const std::uint64_t from = file_.read_count();
     if (!clear_of(carriage_return_, '\r', from, length, data, held) ||
         !clear_of(end_of_text_, END_OF_TEXT, from, length, data, held))
-      return 0;
-    std::memcpy(out, data, length);
-    out[length] = '\n';
-    out[length + 1] = '\0';
+      return false;
+    text = reinterpret_cast<const char*>(data);
     file_.skip(end + 1);
-    return length + 1;
+    return true;
   }
 
   std::size_t take_plain(char* out, std::size_t most) {
