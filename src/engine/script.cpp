@@ -55,6 +55,53 @@ std::size_t grown_capacity(std::size_t capacity) {
   return capacity + (half + LINE_TABLE_STEP - 1) / LINE_TABLE_STEP * LINE_TABLE_STEP;
 }
 
+}  // namespace
+
+const ScriptLine& LineList::operator[](std::size_t index) const {
+  // Entries are mostly looked at in order: the block of the last look-up,
+  // or the next one, holds the entry.
+  std::size_t b = last_block_ < blocks_.size() ? last_block_ : 0;
+  const auto holds = [&](std::size_t k) {
+    const std::size_t end = k + 1 < blocks_.size() ? blocks_[k + 1].first : capacity_;
+    return blocks_[k].first <= index && index < end;
+  };
+  if (!holds(b)) {
+    if (b + 1 < blocks_.size() && holds(b + 1)) {
+      ++b;
+    } else {
+      std::size_t low = 0, high = blocks_.size();
+      while (high - low > 1) {
+        const std::size_t mid = (low + high) / 2;
+        (blocks_[mid].first <= index ? low : high) = mid;
+      }
+      b = low;
+    }
+    last_block_ = b;
+  }
+  return blocks_[b].entries[index - blocks_[b].first];
+}
+
+void LineList::push_back(const ScriptLine& line) {
+  if (size_ == capacity_) {
+    const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(Block{capacity_, std::unique_ptr<ScriptLine[]>(new ScriptLine[grown - capacity_])});
+    capacity_ = grown;
+  }
+  Block& last = blocks_.back();
+  last.entries[size_ - last.first] = line;
+  ++size_;
+}
+
+void LineList::clear() {
+  blocks_ = std::vector<Block>();
+  size_ = 0;
+  capacity_ = 0;
+  last_block_ = 0;
+}
+
+namespace {
+
 // Whether the piece of `length` characters at `text`, which ends at its
 // first NUL, is significant, as is_significant_line() tells.
 bool significant(const char* text, std::size_t length) {
@@ -68,8 +115,6 @@ bool significant(const char* text, std::size_t length) {
 // (its line feed left out) in the table, up to its first NUL.
 void keep_line(LineTable& table, const char* text, std::size_t length, long line_index) {
   if (!significant(text, length)) return;
-  if (table.lines.size() == table.lines.capacity())
-    table.lines.reserve(grown_capacity(table.lines.capacity()));
   if (const void* nul = std::memchr(text, '\0', length))
     length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
   char* kept = table.texts.room(length + 1);
@@ -87,7 +132,6 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
   bool loaded = true;
   try {
     table.release();
-    table.lines.reserve(LINE_TABLE_STEP);
     TextReader text(file);
     char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;

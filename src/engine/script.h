@@ -34,11 +34,54 @@ class LineArena {
   std::size_t used_ = BLOCK_SIZE;  // bytes taken of the last block
 };
 
+// The entries of a line table. Its capacity starts at LINE_TABLE_STEP and,
+// when full, grows by half, rounded up to a whole step (20, 40, 60, 100,
+// 160, ...); each growth adds one block of entries, so entries never move
+// and growing copies nothing.
+class LineList {
+ public:
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  const ScriptLine& operator[](std::size_t index) const;
+  const ScriptLine& back() const { return (*this)[size_ - 1]; }
+  // Throws std::bad_alloc when the table is full and cannot grow.
+  void push_back(const ScriptLine& line);
+  void clear();
+
+  class Iterator {
+   public:
+    Iterator(const LineList& list, std::size_t index) : list_(&list), index_(index) {}
+    const ScriptLine& operator*() const { return (*list_)[index_]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const LineList* list_;
+    std::size_t index_;
+  };
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size_); }
+
+ private:
+  struct Block {
+    std::size_t first;  // the index of its first entry
+    std::unique_ptr<ScriptLine[]> entries;
+  };
+  std::vector<Block> blocks_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  mutable std::size_t last_block_ = 0;  // where the last look-up found its entry
+};
+
 struct LineTable {
-  std::vector<ScriptLine> lines;
+  LineList lines;
   LineArena texts;
   void release() {
-    lines = std::vector<ScriptLine>();
+    lines.clear();
     texts.clear();
   }
 };

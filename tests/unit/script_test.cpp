@@ -121,17 +121,33 @@ TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
   }
 }
 
+// Entries found in any order across the blocks of the table's growths.
+TEST(LineList, EntriesInAnyOrder) {
+  LineList list;
+  const long count = 1000;
+  for (long i = 0; i < count; ++i) list.push_back(ScriptLine{nullptr, i * 3});
+  EXPECT_EQ(list.size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(list.capacity(), 1240u);
+  for (long i = count - 1; i >= 0; --i) ASSERT_EQ(list[static_cast<std::size_t>(i)].line_index, i * 3);
+  for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count)
+    ASSERT_EQ(list[static_cast<std::size_t>(j)].line_index, j * 3);
+  long n = 0;
+  for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, 3 * n++);
+  EXPECT_EQ(n, count);
+}
+
 TEST(LoadScript, AFailedGrowthIsALoadFailure) {
   MemoryDos dos;
   std::string bytes;
   for (int i = 0; i < 80; ++i) bytes += "L" + std::to_string(i) + "\n";
   dos.put_file("A:\\S.TXT", bytes);
-  // Of the allocations of at least 100 entries, the first is the block of
-  // the texts, the second the growth of the table from 60 entries to 100.
+  // Of the allocations of at least 40 entries, the first is the block of
+  // the texts, the second the block that grows the table from 60 entries
+  // to 100.
   const std::pair<std::size_t, std::size_t> rows[] = {{1, 0}, {2, 60}};
   for (const auto& [failing, stored] : rows) {
     LineTable table;
-    testing::fail_allocation(failing, 100 * sizeof(ScriptLine));
+    testing::fail_allocation(failing, 40 * sizeof(ScriptLine));
     const bool loaded = load_script(dos, "S.TXT", table);
     testing::fail_allocation(0);
     EXPECT_FALSE(loaded) << failing;
