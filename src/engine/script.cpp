@@ -34,7 +34,9 @@ bool is_significant_line(const char* text) {
 
 char* LineArena::room(std::size_t size) {
   if (BLOCK_SIZE - used_ < size) {
-    blocks_.emplace_back(new char[BLOCK_SIZE]);
+    // Owned before the list grows, so that a failed growth frees it.
+    std::unique_ptr<char[]> block(new char[BLOCK_SIZE]);
+    blocks_.push_back(std::move(block));
     used_ = 0;
   }
   return blocks_.back().get() + used_;
