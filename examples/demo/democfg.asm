@@ -1,7 +1,7 @@
 ; DEMOCFG.COM, the demo's DOS program: EXECUTE starts it from the third disk
 ; with the install directory as its argument, and it writes DEMO.CFG there,
-; naming the display that the video BIOS reports. scripts/demo assembles it
-; with nasm and puts it on the third disk.
+; naming the display that the video BIOS reports. The build assembles it
+; with nasm and puts it on the third disk of build/dos/demo.
 org 100h
   ; The install directory: the first word of the command tail.
   mov si, 81h

@@ -95,16 +95,15 @@ TEST_P(CheckCases, ReportsExactlyItsFault) {
   EXPECT_EQ(run.status, status);
 }
 
-// The demo set as scripts/demo installs it, its DOS program assembled on
-// the third disk: nothing to report.
+// The demo set as scripts/demo installs it, its DOS programs assembled on
+// its disks: nothing to report.
 TEST(CheckDemo, HasNoErrorAndNoWarning) {
-  const fs::path program = fs::path(DOSINST_DOS_PROGRAMS_DIR) / "DEMOCFG.COM";
-  if (!fs::exists(program)) GTEST_SKIP() << "DEMOCFG.COM was not assembled (nasm is missing)";
+  const fs::path set = fs::path(DOSINST_DOS_PROGRAMS_DIR) / "demo";
+  if (!fs::exists(set)) GTEST_SKIP() << "the demo's DOS programs were not assembled (nasm is missing)";
   char name[] = "/tmp/dosinst-check-demo-XXXXXX";
   ASSERT_NE(::mkdtemp(name), nullptr);
   const fs::path dir = name;
-  fs::copy(fs::path(DOSINST_SOURCE_DIR) / "examples/demo", dir / "disks", fs::copy_options::recursive);
-  fs::copy_file(program, dir / "disks/disk3/DEMOCFG.COM");
+  fs::copy(set, dir / "disks", fs::copy_options::recursive);
   fs::create_directory(dir / "c");
   const CheckRun run = run_check(
       dir, {"-k", "DEMO1=disks/disk1", "-k", "DEMO2=disks/disk2", "-k", "DEMO3=disks/disk3", "-d", "C:=c"});

@@ -68,8 +68,9 @@ class Tree {
   // Hands every entry to the user the runs are made as.
   void give_away() const {
     if (::geteuid() != 0) return;
-    ::lchown(root_.c_str(), NOBODY, NOBODY);
-    for (const auto& e : fs::recursive_directory_iterator(root_)) ::lchown(e.path().c_str(), NOBODY, NOBODY);
+    EXPECT_EQ(::lchown(root_.c_str(), NOBODY, NOBODY), 0);
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      EXPECT_EQ(::lchown(e.path().c_str(), NOBODY, NOBODY), 0) << e.path();
   }
 
  private:
@@ -166,7 +167,9 @@ struct LockedTree {
     ::chmod(outside.c_str(), 0777);
     for (const auto& dir : {c / "locked", disk / "locked"}) {
       ::chmod(dir.c_str(), 0711);
-      if (::geteuid() == 0) ::lchown(dir.c_str(), 0, 0);
+      if (::geteuid() == 0) {
+        EXPECT_EQ(::lchown(dir.c_str(), 0, 0), 0);
+      }
     }
   }
   RunResult run(const std::vector<std::string>& env, const std::string& input = "") {

@@ -88,9 +88,10 @@ class WaitingRun {
       // A group of its own, for the cleanup; the signals as a shell leaves them.
       ::setpgid(0, 0);
       for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
-      ::freopen("/dev/null", "r", stdin);
-      ::freopen((root_ / "stdout").c_str(), "w", stdout);
-      ::freopen((root_ / "stderr").c_str(), "w", stderr);
+      if (::freopen("/dev/null", "r", stdin) == nullptr ||
+          ::freopen((root_ / "stdout").c_str(), "w", stdout) == nullptr ||
+          ::freopen((root_ / "stderr").c_str(), "w", stderr) == nullptr)
+        ::_exit(127);
       ::execve(binary.c_str(), const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
       ::_exit(127);
     }

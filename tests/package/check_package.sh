@@ -26,11 +26,21 @@ field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field 
 echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/bin/dosinst-check ./usr/share/man/man1/dosinst.1 \
-            ./usr/share/man/man1/dosinst-pack.1 ./usr/share/man/man1/dosinst-check.1 \
-            ./usr/share/doc/dosinst/copyright; do
+for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/bin/dosinst-check ./usr/share/man/man1/dosinst.1.gz \
+            ./usr/share/man/man1/dosinst-pack.1.gz ./usr/share/man/man1/dosinst-check.1.gz \
+            ./usr/share/doc/dosinst/copyright ./usr/share/doc/dosinst/changelog.gz \
+            ./usr/share/doc/dosinst/users.md ./usr/share/doc/dosinst/scripts.md \
+            ./usr/share/doc/dosinst/demo/disk1/install.txt ./usr/share/doc/dosinst/demo/disk1/ravix.com \
+            ./usr/share/doc/dosinst/demo/disk3/DEMOCFG.COM; do
   echo "$contents" | grep -qx "$path" || fail "$path is not in the package"
 done
+# The manual pages name the paths the package installs, not those of
+# another prefix.
+pages=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/share/man/man1/*.1.gz' | gzip -dc)
+echo "$pages" | grep -q '/usr/share/doc/dosinst/users\.md' || fail "the manual pages do not name /usr/share/doc/dosinst/users.md"
+if echo "$pages" | grep -E '/usr/local|@[A-Z]+@' >/dev/null; then
+  fail "the manual pages name paths of another prefix: $(echo "$pages" | grep -E '/usr/local|@[A-Z]+@')"
+fi
 # Nothing of the build or the tests is packaged.
 if echo "$contents" | grep -E 'gtest|unit_tests|e2e_tests|\.a$|include/' >/dev/null; then
   fail "the package holds build files: $(echo "$contents" | grep -E 'gtest|unit_tests|e2e_tests|\.a$|include/')"
@@ -43,7 +53,9 @@ if [ "$install" = --install ]; then
   /usr/bin/dosinst --version | head -1 | grep -qx "dosinst $version" || fail "installed dosinst --version"
   /usr/bin/dosinst-pack --version | head -1 | grep -qx "dosinst-pack $version" || fail "installed dosinst-pack"
   /usr/bin/dosinst-check --version | head -1 | grep -qx "dosinst-check $version" || fail "installed dosinst-check"
-  [ -f /usr/share/man/man1/dosinst.1.gz ] || [ -f /usr/share/man/man1/dosinst.1 ] || fail "manual page not installed"
+  [ -f /usr/share/man/man1/dosinst.1.gz ] || fail "manual page not installed"
+  ! command -v man >/dev/null || man -l /usr/share/man/man1/dosinst.1.gz 2>/dev/null | grep -q dosinst ||
+    fail "man cannot read the installed page"
   $sudo dpkg -r dosinst >/dev/null || fail "dpkg -r failed"
   echo "package: installed with dpkg -i, ran, removed"
 fi

@@ -27,5 +27,4 @@ rm c/DEMO/DEMO.CFG c/DEMO/INSTALL.LOG c/DEMO/SETUP.LOG
 printf 'removed directory %s\n' "$D" > undo.expected
 for program in echo SETUP DEMOCFG; do echo "not undone: what $program did is outside the log"; done >> undo.expected
 diff undo.expected undo.out || exit 1
-cmp disks/disk3/DEMOCFG.COM "$DOS_PROGRAMS/DEMOCFG.COM" && rm disks/disk3/DEMOCFG.COM &&
-  diff -r c.before c && diff -r "$SOURCE/examples/demo" disks
+diff -r c.before c && diff -r "$DOS_PROGRAMS/demo" disks

@@ -1,1 +1,0 @@
-screen driver dorva (demo stand-in)

@@ -1,1 +1,0 @@
-screen driver minok (demo stand-in)

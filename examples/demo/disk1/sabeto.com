@@ -1,1 +1,0 @@
-screen driver sabeto (demo stand-in)

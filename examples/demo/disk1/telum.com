@@ -1,1 +1,0 @@
-screen driver telum (demo stand-in)

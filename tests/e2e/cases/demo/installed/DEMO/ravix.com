@@ -1,1 +1,0 @@
-screen driver ravix (demo stand-in)
