@@ -53,6 +53,7 @@ class ForwardingDos : public Dos {
   void copy_ended() override { next_.copy_ended(); }
   void question_asked(const Question& question) override { next_.question_asked(question); }
   void file_written(const char* dos_path) override { next_.file_written(dos_path); }
+  void note(const std::string& line) override { next_.note(line); }
 
  protected:
   Dos& next_;

@@ -1,11 +1,13 @@
 // What the installation reports as it goes, for whatever shows or records
 // it: a copy with its size and the bytes done, the question the console is
-// about to answer, a file the installation wrote for the user. Every report
-// is a call of its own, so that nothing needs to be read back out of the
-// text on the screen; a listener overrides the reports it follows.
+// about to answer, a file the installation wrote for the user, a line for
+// the user beside the screen. Every report is a call of its own, so that
+// nothing needs to be read back out of the text on the screen; a listener
+// overrides the reports it follows.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/console.h"
 
@@ -25,6 +27,9 @@ class Status {
   virtual void question_asked(const Question& question) { (void)question; }
   // The file `dos_path` now holds a start-up file proposal.
   virtual void file_written(const char* dos_path) { (void)dos_path; }
+  // One line for the user beside the screen (standard error on the host),
+  // for what the screen's own texts leave unsaid.
+  virtual void note(const std::string& line) { (void)line; }
 };
 
 }  // namespace dosinst

@@ -41,6 +41,13 @@ PathForm path_form(Dos& dos, const std::string& answer) {
 
 bool check_path(Dos& dos, const std::string& answer) {
   if (path_form(dos, answer) != PathForm::good) return false;
+  // DOSBox reaches no directory whose name holds a byte beyond ASCII,
+  // however the host spells it, so such a path is refused.
+  for (const unsigned char c : answer)
+    if (c >= 0x80) {
+      dos.note(answer + ": a path may hold only ASCII characters: DOSBox reaches no name with others");
+      return false;
+    }
   if (answer.size() == 2) return true;
   if (dos.change_dir(answer.c_str())) return true;
 
@@ -51,7 +58,14 @@ bool check_path(Dos& dos, const std::string& answer) {
     const int key = dos.read_key();
     if (key == 'y' || key == 'Y') {
       say(dos, " Y\n");
-      return dos.make_dir(answer.c_str());
+      if (dos.make_dir(answer.c_str())) return true;
+      // The screen says only "Invalid path"; the usual reason is a parent
+      // that is missing too.
+      const std::size_t last = answer.find_last_of("\\/");
+      if (last != std::string::npos && last > 2)
+        dos.note(answer + " was not created: only the last directory of a path is created, and " +
+                 answer.substr(0, last) + " must exist");
+      return false;
     }
     if (key == 'n' || key == 'N' || key == KEY_NONE) {
       say(dos, " N\n");

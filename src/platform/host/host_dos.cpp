@@ -1,5 +1,7 @@
 #include "platform/host/host_dos.h"
 
+#include <cstdio>
+
 namespace dosinst {
 
 bool HostDos::resolve(const char* dos_path, std::string& host_path, std::vector<std::string>* parts,
@@ -22,6 +24,8 @@ bool HostDos::find_file(const char* dos_path, std::vector<std::string>& parts, i
   drive->close(file);
   return true;
 }
+
+void HostDos::note(const std::string& line) { std::fprintf(stderr, "dosinst: %s\n", line.c_str()); }
 
 std::string HostDos::current_host_dir() {
   std::string host;

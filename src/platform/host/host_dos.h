@@ -46,6 +46,7 @@ class HostDos : public DosMachine, public StartMachine {
 
   int start_program(const char* path, const char* const* argv) override;
   int run_interpreter(const char* const* argv) override;
+  void note(const std::string& line) override;
 
   // A DOS path as a host path; false for an invalid drive or a path that
   // would leave its drive's directory. Each component is the host entry of
