@@ -113,6 +113,58 @@ TEST(CheckDemo, HasNoErrorAndNoWarning) {
   EXPECT_EQ(run.status, 0);
 }
 
+// --answers-template: a key for every question of the set, in the order
+// of the run across its disks, a variable asked twice once; on a display
+// that is not identified the IBM and monitor questions too. Fed back with
+// --answers and --unattended, the template installs the set.
+TEST(CheckTemplate, AnswersEveryQuestionAndInstallsTheSet) {
+  char name[] = "/tmp/dosinst-check-template-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path dir = name;
+  fs::create_directories(dir / "d1");
+  fs::create_directories(dir / "d2");
+  fs::create_directories(dir / "c");
+  std::ofstream(dir / "d1/install.txt", std::ios::binary)
+      << "SET 0 APP C:\\APP Install into [%s]  \r\nCOPY ONE A.TXT\r\nCONTINUE TWO part2.txt\r\n";
+  std::ofstream(dir / "d1/A.TXT", std::ios::binary) << "a\r\n";
+  std::ofstream(dir / "d2/part2.txt", std::ios::binary)
+      << "SET_PATH 0 DATA @\\APP\\DATA Data into [%s]\r\nSET 0 APP C:\\OTHER Again [%s]\r\nCOPY TWO "
+         "B.TXT\r\n";
+  std::ofstream(dir / "d2/B.TXT", std::ios::binary) << "b\r\n";
+  const std::vector<std::string> machine = {"--video", "none", "-k", "ONE=d1", "-k", "TWO=d2", "-d", "C:=c"};
+  std::vector<std::string> args = machine;
+  args.push_back("--answers-template");
+  const CheckRun run = run_check(dir, args);
+  EXPECT_EQ(run.out,
+            "# Answers for dosinst --answers FILE, one KEY=VALUE a line. An empty\n"
+            "# directory answer takes the script's default.\n"
+            "\n# This computer is IBM compatible? (Y/N): the display is not identified\nibm=yes\n"
+            "\n# The monitor menu: a key of\n"
+            "#   0 Monochrome VGA, 1 Color VGA, 2 Monochrome EGA\n"
+            "#   3 Color EGA, 4 Monochrome CGA, 5 Hercules graphics card\n"
+            "#   6 Hercules graphics card plus, 7 Hercules incolor card, 8 CGA\n"
+            "#   9 MCGA color, a MCGA mono\n"
+            "# or other (no screen driver) or exit\nmonitor=other\n"
+            "\n# d1/install.txt:1, SET: Install into [%s]\n# default: C:\\APP\nAPP=\n"
+            "\n# d2/part2.txt:1, SET_PATH: Data into [%s]\n# default: @\\APP\\DATA\nDATA=\n"
+            "\n# Directory <...> does not exist, create? (Y/N)\ncreate=yes\n"
+            "\n# Insert floppy disk \"LABEL\": put in when it is in the set (--disk)\ndisks=auto\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+
+  std::ofstream(dir / "template.answers", std::ios::binary) << run.out;
+  std::string command = "cd " + shell_quoted(dir.string()) + " && timeout 60 " + shell_quoted(DOSINST_BINARY);
+  for (const std::string& arg : machine) command += " " + shell_quoted(arg);
+  command += " --answers template.answers --unattended -- C: >/dev/null 2>err.txt </dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(dir / "err.txt");
+  EXPECT_EQ(read_all(dir / "err.txt"), "");
+  EXPECT_EQ(read_all(dir / "c/APP/A.TXT"), "a\r\n");
+  EXPECT_TRUE(fs::is_directory(dir / "c/APP/DATA"));
+  EXPECT_EQ(read_all(dir / "c/OTHER/B.TXT"), "b\r\n");
+  fs::remove_all(dir);
+}
+
 // The set on floppy images, labels read from them: the same walk, and a
 // file missing from an image is found as on a folder.
 TEST(CheckDemo, ReadsFloppyImages) {

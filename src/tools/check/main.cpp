@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "display/identify.h"
@@ -14,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/host/host_dos.h"
 #include "platform/pc/simulated_pc.h"
+#include "tools/check/answers_template.h"
 #include "tools/check/set_check.h"
 #include "transfer/disk_label.h"
 #include "version.h"
@@ -35,6 +37,8 @@ const char* const CHECK_USAGE =
     "                           in set order; the first is in the drive at start)\n"
     "  -d, --drive L:=DIR       DOS drive L is the host directory DIR (repeatable)\n"
     "      --video PROFILE      the display hardware (default vga), for DRIVER\n"
+    "      --answers-template   print an answers file for the set's questions\n"
+    "                           (dosinst --answers) in place of the report\n"
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
@@ -86,6 +90,21 @@ int usage_error(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  // --answers-template is the checker's own option; the rest are dosinst's.
+  bool answers_template_wanted = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--") {
+      args.insert(args.end(), argv + i, argv + argc);
+      break;
+    }
+    if (i > 0 && std::string(argv[i]) == "--answers-template") answers_template_wanted = true;
+    else args.push_back(argv[i]);
+  }
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+
   CommandLine options;
   std::string error;
   if (!parse_command_line(argc, argv, Tool::check, options, error)) return usage_error(error);
@@ -155,9 +174,18 @@ int main(int argc, char** argv) try {
   };
 
   const CheckResult result = check_set(*dos, setup, first, script_name, first_shown);
-  for (const Finding& finding : result.findings) std::printf("%s\n", format_finding(finding).c_str());
   const int errors = result.errors();
   const int warnings = result.warnings();
+  if (answers_template_wanted) {
+    // The template on standard output; the errors, which a run would meet
+    // whatever its answers, on standard error.
+    std::fputs(answers_template(result, setup.monitor_row).c_str(), stdout);
+    if (errors == 0) return EXIT_CLEAN;
+    for (const Finding& finding : result.findings)
+      if (finding.error) std::fprintf(stderr, "%s\n", format_finding(finding).c_str());
+    return EXIT_ERRORS;
+  }
+  for (const Finding& finding : result.findings) std::printf("%s\n", format_finding(finding).c_str());
   std::printf("%d error%s, %d warning%s in %d script%s\n", errors, errors == 1 ? "" : "s", warnings,
               warnings == 1 ? "" : "s", result.scripts, result.scripts == 1 ? "" : "s");
   return errors > 0 ? EXIT_ERRORS : EXIT_CLEAN;

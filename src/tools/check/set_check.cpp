@@ -78,6 +78,7 @@ void warn_at_before_variables(CheckState& s, const char* command) {
 // does. True when the files of the line can be looked for on it.
 bool select_disk(CheckState& s, const std::string& label) {
   if (!s.chain.empty()) s.chain.back().labels_asked.insert(dos_upper(label));
+  if (!s.setup.disks_given || !disk_has_label(s.dos, label)) s.result.disk_prompts = true;
   if (!s.setup.disks_given) return false;
   s.dos.change_disk(label.c_str());
   if (disk_has_label(s.dos, label)) return true;
@@ -147,6 +148,8 @@ void check_set_line(CheckState& s, const char* command, VarKind kind, const char
       warning(s, std::string(command) + ": default " + quoted(default_path) + " is not a valid path: " + why);
   }
   s.vars.rows.push_back(InstallVar{kind, dos_upper(parsed.fields.name), path});
+  s.result.questions.push_back(SetQuestion{command, dos_upper(parsed.fields.name), default_path,
+                                           parsed.fields.prompt, s.file, s.line});
 }
 
 void check_set_cmd(CheckState& s, const char* p) { check_set_line(s, "SET", VarKind::KIND_SET, p); }

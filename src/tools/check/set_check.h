@@ -35,9 +35,21 @@ struct CheckSetup {
   std::function<std::string(const std::string& label, const std::string& dos_name)> shown_name;
 };
 
+// A directory question of the set: a SET or SET_PATH line.
+struct SetQuestion {
+  std::string command;  // SET or SET_PATH
+  std::string name;     // upper case
+  std::string default_path;
+  std::string prompt;
+  std::string file;  // the script as shown
+  long line = 0;
+};
+
 struct CheckResult {
-  std::vector<Finding> findings;  // in the order of the run
-  int scripts = 0;                // scripts read
+  std::vector<Finding> findings;       // in the order of the run
+  std::vector<SetQuestion> questions;  // in the order of the run
+  bool disk_prompts = false;           // some line may ask for another disk
+  int scripts = 0;                     // scripts read
   int errors() const;
   int warnings() const;
 };
