@@ -144,6 +144,8 @@ void check_set_line(CheckState& s, const char* command, VarKind kind, const char
         break;
       case PathForm::relative: why = "it does not start at the root of its drive"; break;
     }
+    if (why == nullptr && std::any_of(path.begin(), path.end(), [](unsigned char c) { return c >= 0x80; }))
+      why = "it holds characters beyond ASCII, which the directory question refuses";
     if (why != nullptr)
       warning(s, std::string(command) + ": default " + quoted(default_path) + " is not a valid path: " + why);
   }
