@@ -17,10 +17,15 @@ const char* const USAGE_TEXT =
     "Carries out the installation script install.txt of a DOS distribution set.\n"
     "\n"
     "  -d, --drive L:=DIR       DOS drive L is the host directory DIR (repeatable)\n"
-    "  -k, --disk [LABEL=]PATH  a distribution disk: the host directory or floppy\n"
-    "                           image PATH, with the volume label LABEL (an\n"
-    "                           image's own without it; repeatable, in set order;\n"
-    "                           the first is in the drive at start)\n"
+    "  -k, --disk [LABEL=]PATH  a distribution disk: the host directory, floppy\n"
+    "                           image (raw, IMD, TD0) or archive PATH, with the\n"
+    "                           volume label LABEL (an image's own without it;\n"
+    "                           LABEL,LABEL... for an archive of several disks;\n"
+    "                           repeatable, in set order; the first is in the\n"
+    "                           drive at start)\n"
+    "      --set PATH           the folder or archive PATH holds the whole set,\n"
+    "                           found by its names and images\n"
+    "      --list               with --set: prints the disks found and exits\n"
     "      --disk-drive L:      the drive that holds the disks, the current drive\n"
     "                           (default A:)\n"
     "      --env NAME=VALUE     a variable of the DOS environment (repeatable;\n"
@@ -48,6 +53,8 @@ const char* const USAGE_TEXT =
     "Examples:\n"
     "  dosinst -d C:=$HOME/dos/c -k disk1.img -k disk2.img -- 'C:\\APP'\n"
     "      installs a set kept as floppy images, their labels read from them\n"
+    "  dosinst --set game.zip -d C:=c -- C:\n"
+    "      installs the set kept in game.zip\n"
     "  dosinst -d C:=c -k DISK1=d1 --answers app.answers -- C:\n"
     "      with app.answers holding lines such as APP=C:\\APP, create=yes,\n"
     "      ibm=yes, monitor=1, disks=auto\n"
@@ -62,6 +69,8 @@ const char* const USAGE_TEXT =
     "2 installation stopped or a proposal not written, 64 bad command line.\n";
 
 namespace {
+
+bool take_file(const char* option, const char* value, std::string& file, std::string& error);
 
 bool drive_letter(const std::string& text, char& letter) {
   if (text.size() != 2 || !has_drive_prefix(text) || !is_drive_letter(text[0])) return false;
@@ -101,10 +110,18 @@ bool take_disk(const char* given, CommandLine& out, std::string& error) {
   if (eq != std::string::npos && eq > 0) {
     disk.has_label = true;
     disk.label = value.substr(0, eq);
-    if (!valid_label(disk.label)) {
-      error = "bad disk label '" + disk.label +
-              "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
-      return false;
+    // A list for the disks of an archive: labels hold no comma.
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = disk.label.find(',', start);
+      const std::string one = disk.label.substr(start, comma == std::string::npos ? comma : comma - start);
+      if (one.empty() || !valid_label(one)) {
+        error = "bad disk label '" + one +
+                "': at most 11 characters, no blank and none of . , ; : + = [ ] < > \" * ? / \\ |";
+        return false;
+      }
+      if (comma == std::string::npos) break;
+      start = comma + 1;
     }
   }
   if (disk.path.empty()) {
@@ -112,6 +129,15 @@ bool take_disk(const char* given, CommandLine& out, std::string& error) {
     return false;
   }
   out.disks.push_back(disk);
+  return true;
+}
+
+bool take_set(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--set", value, out.set, error);
+}
+
+bool take_list(const char*, CommandLine& out, std::string&) {
+  out.list = true;
   return true;
 }
 
@@ -209,6 +235,8 @@ bool take_version(const char*, CommandLine& out, std::string&) {
 constexpr OptionSpec OPTIONS[] = {
     {"drive", 'd', required_argument, OptionUse::both, take_drive},
     {"disk", 'k', required_argument, OptionUse::both, take_disk},
+    {"set", 0, required_argument, OptionUse::both, take_set},
+    {"list", 0, no_argument, OptionUse::run, take_list},
     {"disk-drive", 0, required_argument, OptionUse::both, take_disk_drive},
     {"env", 0, required_argument, OptionUse::both, take_env},
     {"host-env", 0, no_argument, OptionUse::both, take_host_env},
@@ -312,6 +340,14 @@ bool parse_command_line(int argc, const char* const* argv, Tool tool, CommandLin
     if (!spec.take(optarg, out, error)) return false;
   }
   for (int i = optind; i < argc; ++i) out.operands.emplace_back(argv[i]);
+  if (!out.set.empty() && !out.disks.empty()) {
+    error = "options '--set' and '--disk' exclude each other";
+    return false;
+  }
+  if (out.list && out.set.empty()) {
+    error = "option '--list' needs '--set'";
+    return false;
+  }
   if (!out.undo_file.empty() && !out.log_file.empty()) {
     error = "options '--undo' and '--log' exclude each other";
     return false;

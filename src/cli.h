@@ -13,8 +13,10 @@ constexpr int EXIT_USAGE = 64;
 
 struct DiskOption {
   bool has_label = false;
-  std::string label;  // as given, at most 11 characters
-  std::string path;   // host directory holding the disk's files, or a disk image file
+  // As given, at most 11 characters; for an archive of several disks, a
+  // label for each in set order, separated by commas.
+  std::string label;
+  std::string path;  // host directory holding the disk's files, a disk image file or an archive
 };
 
 // What the command line asks for, each value checked on its own; the
@@ -22,6 +24,8 @@ struct DiskOption {
 struct CommandLine {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host path
   std::vector<DiskOption> disks;                     // in set order
+  std::string set;                                   // --set: a folder or archive searched for the set
+  bool list = false;                                 // --list: the set's disks printed
   char disk_drive = 'A';
   bool disk_drive_given = false;
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value

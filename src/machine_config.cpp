@@ -9,6 +9,7 @@ HostConfig machine_config(const CommandLine& line) {
   machine.drives = line.drives;
   for (const DiskOption& disk : line.disks)
     machine.disks.push_back(HostDisk{disk.has_label, disk.label, disk.path});
+  machine.set = line.set;
   machine.disk_drive = line.disk_drive;
   machine.env = line.env;
   machine.host_env = line.host_env;

@@ -10,6 +10,7 @@
 #include "engine/interpreter.h"
 #include "escaped.h"
 #include "machine_config.h"
+#include "platform/archive/set_source.h"
 #include "platform/console/answers_console.h"
 #include "platform/dosbox/dosbox_find.h"
 #include "platform/drives/drive_local.h"
@@ -22,6 +23,7 @@
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/streams/output.h"
 #include "version.h"
 
 namespace {
@@ -59,6 +61,15 @@ int main(int argc, char** argv) try {
   }
   if (options.video_list) {
     for (const auto& profile : video_profiles()) std::printf("%s\n", profile.name.c_str());
+    return stdio_status();
+  }
+  if (options.list) {
+    FoundSet set;
+    if (!find_set_at(options.set, ArchiveLimits(), set, error)) {
+      std::fprintf(stderr, "dosinst: set %s\n", shown(error).c_str());
+      return EXIT_USAGE;
+    }
+    for (const std::string& line : set_listing(set)) std::printf("%s\n", line.c_str());
     return stdio_status();
   }
   if (!options.undo_file.empty()) {

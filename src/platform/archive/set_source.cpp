@@ -35,13 +35,6 @@ class Borrowed : public ImageSource {
   ImageSource& source_;
 };
 
-ImageFormat format_of(ImageSource& source) {
-  std::vector<std::uint8_t> head(
-      static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), IMAGE_FORMAT_HEAD_BYTES)));
-  if (!source.read_at(0, head.data(), head.size())) return ImageFormat::unknown;
-  return detect_image_format(head.data(), head.size(), source.size());
-}
-
 bool is_image(ImageFormat f) {
   return f == ImageFormat::raw || f == ImageFormat::imd || f == ImageFormat::td0;
 }
@@ -81,7 +74,7 @@ bool walk(const std::string& root, const std::string& relative, int depth, std::
     } else if (S_ISREG(st.st_mode)) {
       std::string ignored;
       auto file = ImageFile::open(root + "/" + path, ignored);
-      out.push_back({path, false, file != nullptr && is_image(format_of(*file))});
+      out.push_back({path, false, file != nullptr && is_image(image_format_of(*file))});
     }
   }
   return true;
@@ -89,11 +82,18 @@ bool walk(const std::string& root, const std::string& relative, int depth, std::
 
 }  // namespace
 
+ImageFormat image_format_of(ImageSource& source) {
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), IMAGE_FORMAT_HEAD_BYTES)));
+  if (!source.read_at(0, head.data(), head.size())) return ImageFormat::unknown;
+  return detect_image_format(head.data(), head.size(), source.size());
+}
+
 std::unique_ptr<ImageSource> open_image_file(const std::string& path, ImageFormat& format,
                                              std::string& error) {
   std::unique_ptr<ImageFile> file = ImageFile::open(path, error);
   if (file == nullptr) return nullptr;
-  format = format_of(*file);
+  format = image_format_of(*file);
   if (format == ImageFormat::raw) return file;
   if (!is_image(format)) {
     error = "'" + path + "' is not a disk image: the file is " + image_format_name(format);
@@ -115,7 +115,7 @@ std::unique_ptr<ImageSource> open_image_file(const std::string& path, ImageForma
 }
 
 std::unique_ptr<ImageSource> open_image_member(MemberStore& store, std::string& error) {
-  const ImageFormat format = format_of(store);
+  const ImageFormat format = image_format_of(store);
   if (format == ImageFormat::raw) return std::make_unique<Borrowed>(store);
   if (!is_image(format)) {
     error = std::string("not a disk image: the member is ") + image_format_name(format);

@@ -14,6 +14,9 @@
 
 namespace dosinst {
 
+// The format of the bytes of `source`, told by content.
+ImageFormat image_format_of(ImageSource& source);
+
 // Opens the image file `path` for the FAT reader: a raw image read in place
 // (ImageFile), an ImageDisk or TeleDisk image read whole and decoded. Null
 // with `error` saying why for a file of another format or one that does not

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "platform/dos_names.h"
+#include "platform/archive/set_source.h"
 #include "platform/drives/image_extract.h"
+#include "platform/drives/image_file.h"
 #include "platform/host/host_files.h"
 
 namespace dosinst {
@@ -11,8 +13,32 @@ namespace dosinst {
 std::unique_ptr<ImageDrive> ImageDrive::open(const std::string& path, std::string& error) {
   std::unique_ptr<ImageDrive> drive(new ImageDrive());
   drive->path_ = host_real_path(path);
-  drive->image_ = ImageFile::open(path, error);
-  if (drive->image_ == nullptr) return nullptr;
+  std::unique_ptr<ImageFile> file = ImageFile::open(path, error);
+  if (file == nullptr) return nullptr;
+  const ImageFormat format = image_format_of(*file);
+  if (format == ImageFormat::imd || format == ImageFormat::td0) {
+    // Decoded whole; the messages name the image once, as the kind's refusal does.
+    ImageFormat decoded;
+    drive->image_ = open_image_file(path, decoded, error);
+    const std::string named = "'" + path + "': ";
+    if (error.starts_with(named)) error.erase(0, named.size());
+    if (drive->image_ == nullptr) return nullptr;
+  } else {
+    // Any other file is read as a raw image: the volume says why it is none.
+    drive->in_place_ = true;
+    drive->image_ = std::move(file);
+  }
+  drive->volume_ = FatVolume::open(*drive->image_, error);
+  if (drive->volume_ == nullptr) return nullptr;
+  return drive;
+}
+
+std::unique_ptr<ImageDrive> ImageDrive::open_source(std::unique_ptr<ImageSource> source, const std::string& where,
+                                                    std::shared_ptr<const void> owner, std::string& error) {
+  std::unique_ptr<ImageDrive> drive(new ImageDrive());
+  drive->path_ = host_real_path(where);
+  drive->owner_ = std::move(owner);
+  drive->image_ = std::move(source);
   drive->volume_ = FatVolume::open(*drive->image_, error);
   if (drive->volume_ == nullptr) return nullptr;
   return drive;

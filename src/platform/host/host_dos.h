@@ -16,13 +16,16 @@ namespace dosinst {
 
 struct HostDisk {
   bool has_label = false;
-  std::string label;  // as given, at most 11 characters
-  std::string dir;    // host directory holding the disk's files, or a disk image file
+  // As given, at most 11 characters; for an archive that holds several
+  // disks, their labels in set order, separated by commas.
+  std::string label;
+  std::string dir;  // host directory holding the disk's files, a disk image file or an archive
 };
 
 struct HostConfig {
   std::vector<std::pair<char, std::string>> drives;  // letter (upper case), host directory
   std::vector<HostDisk> disks;                       // empty: the host current directory, no label
+  std::string set;  // --set: a folder or archive that holds the set, in place of `disks`
   char disk_drive = 'A';
   // The DOS environment: AUTOEXEC.BAT of drive C:, then `env` in order; or,
   // with `host_env`, the process environment, then `env`.
@@ -79,11 +82,16 @@ class HostDos : public DosMachine, public StartMachine {
   bool lend_disk(std::string& dir) override;
   void return_disk(const std::string& dir) override;
 
+  // The name each disk of the set is shown by: its path, or the archive and
+  // the member.
+  const std::vector<std::string>& disk_names() const { return disk_names_; }
+
  private:
   explicit HostDos(Console& console);
   std::unique_ptr<ProgramRouter> programs_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
+  std::vector<std::string> disk_names_;
 };
 
 }  // namespace dosinst

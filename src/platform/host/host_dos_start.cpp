@@ -46,6 +46,7 @@ std::vector<StartDrive> HostDos::start_drives() {
       drive.label = disk.label;
       drive.lent = disk.drive != slot.drive;
       if (drive.lent) drive.lent_labels = disk.drive->labels();
+      drive.copy_only = slot.drive->lent_as_copy() && !slot.drive->image_in_place();
     }
     out.push_back(std::move(drive));
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/archive/set_source.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/drives/drive_kinds.h"
@@ -32,6 +33,33 @@ bool read_whole(Dos& dos, const char* path, std::string& text) {
   return n == 0;
 }
 
+// The labels of one --disk: one, or for an archive of several disks a list.
+std::vector<std::string> split_labels(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    out.push_back(text.substr(start, comma - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// The disks of `--set PATH`: a folder's disk folders and images as found,
+// each a disk of its own; an archive or an image file is one --disk.
+bool set_disks(const std::string& path, std::vector<HostDisk>& out, std::string& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    out.push_back(HostDisk{false, "", path});
+    return true;
+  }
+  FoundSet set;
+  if (!find_set_at(path, ArchiveLimits(), set, error)) {
+    error = "set " + error;
+    return false;
+  }
+  for (const FoundDisk& disk : set.disks) out.push_back(HostDisk{false, "", disk.name});
+  return true;
+}
+
 }  // namespace
 
 HostDos::HostDos(Console& console) : DosMachine(console) {}
@@ -52,11 +80,21 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
     dos->set_drive(letter, std::move(drive));
   }
   std::vector<HostDisk> disks = config.disks;
+  if (!config.set.empty() && !set_disks(config.set, disks, error)) return nullptr;
   if (disks.empty()) disks.push_back(HostDisk{false, "", "."});
   for (const auto& disk : disks) {
-    std::shared_ptr<Drive> drive = open_drive(disk.dir, error);
-    if (drive == nullptr) return nullptr;
-    dos->add_disk(disk.has_label, disk.label, std::move(drive));
+    std::vector<OpenedDisk> opened;
+    if (!open_disks(disk.dir, opened, error)) return nullptr;
+    const std::vector<std::string> labels = disk.has_label ? split_labels(disk.label) : std::vector<std::string>();
+    if (labels.size() > opened.size()) {
+      error = "disk '" + disk.dir + "' is given " + std::to_string(labels.size()) + " labels for " +
+              std::to_string(opened.size()) + (opened.size() == 1 ? " disk" : " disks");
+      return nullptr;
+    }
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      dos->add_disk(i < labels.size(), i < labels.size() ? labels[i] : "", std::move(opened[i].drive));
+      dos->disk_names_.push_back(opened[i].name);
+    }
   }
 
   for (char** p = environ; p != nullptr && *p != nullptr; ++p) dos->process_env_.emplace_back(*p);

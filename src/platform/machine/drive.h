@@ -76,6 +76,10 @@ class Drive {
     error = "the drive's files cannot be copied";
     return false;
   }
+  // Whether the drive is the raw image file `host_root` as it is, which an
+  // emulator can mount itself; a drive lent as a copy that is not is lent so
+  // to every program.
+  virtual bool image_in_place() const { return false; }
   // A started program may have changed the drive: names read before are
   // read again.
   virtual void forget_names() {}

@@ -71,11 +71,12 @@ DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_typ
   return start;
 }
 
-// The host root of the disk drive, empty when there is none.
-std::string disk_drive_root(StartMachine& machine) {
+// Whether the disk in the drive is lent to DOSBox as a folder of its files:
+// an image larger than a floppy, or one that DOSBox cannot mount at all.
+bool disk_lent_to_dosbox(StartMachine& machine) {
   for (const StartDrive& drive : machine.start_drives())
-    if (drive.disk_drive) return drive.host_root;
-  return "";
+    if (drive.disk_drive) return drive.copy_only || too_big_for_dosbox(drive.host_root);
+  return false;
 }
 
 void say_error(const std::string& text) {
@@ -150,10 +151,10 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   }
 
   if (!find_sandbox(word)) return -1;
-  // An image larger than a floppy is lent as a folder of its files, as to a
-  // program on the host.
+  // An image larger than a floppy, or one DOSBox cannot mount, is lent as a
+  // folder of its files, as to a program on the host.
   std::string lent;
-  if (too_big_for_dosbox(disk_drive_root(machine)) && !machine.lend_disk(lent)) return -1;
+  if (disk_lent_to_dosbox(machine) && !machine.lend_disk(lent)) return -1;
   DosboxStart start = dosbox_machine(machine, machine_type_);
   start.command = command;
   std::string error;

@@ -27,6 +27,10 @@ struct StartDrive {
   std::string label;
   bool lent = false;
   std::vector<std::string> lent_labels;
+  // The disk's files reach a program only as a copy: they are no host
+  // files and no image that an emulator can mount as it is (a decoded
+  // ImageDisk or TeleDisk image, a disk of an archive).
+  bool copy_only = false;
 };
 
 class StartMachine {
