@@ -28,13 +28,14 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_ERRORS = 1;
 
 const char* const CHECK_USAGE =
-    "Usage: dosinst-check [--disk [LABEL=]PATH]... [--drive L:=DIR]... [--video PROFILE] [SCRIPT]\n"
+    "Usage: dosinst-check [--disk [LABEL=]PATH]... [--set PATH] [--drive L:=DIR]... [--video PROFILE] [SCRIPT]\n"
     "Reads the script of a DOS distribution set without running it, follows\n"
     "CONTINUE from disk to disk, and reports each problem as FILE:LINE: error:\n"
     "TEXT or FILE:LINE: warning: TEXT, then a summary line.\n"
     "\n"
     "  -k, --disk [LABEL=]PATH  a distribution disk, as for dosinst (repeatable,\n"
     "                           in set order; the first is in the drive at start)\n"
+    "      --set PATH           the folder or archive that holds the whole set\n"
     "  -d, --drive L:=DIR       DOS drive L is the host directory DIR (repeatable)\n"
     "      --video PROFILE      the display hardware (default vga), for DRIVER\n"
     "      --answers-template   print an answers file for the set's questions\n"
@@ -124,7 +125,7 @@ int main(int argc, char** argv) try {
 
   CheckSetup setup;
   HostConfig machine = machine_config(options);
-  setup.disks_given = !machine.disks.empty();
+  setup.disks_given = !machine.disks.empty() || !machine.set.empty();
   setup.drives_given = !machine.drives.empty();
   const std::vector<HostDisk> disks = machine.disks;  // as given, for the names shown
 
@@ -137,12 +138,17 @@ int main(int argc, char** argv) try {
     struct stat st;
     if (::stat(script_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable(first_shown);
     if (!setup.disks_given) machine.disks.push_back(HostDisk{false, "", script_dir});
+  } else if (disks.empty()) {
+    first_shown = joined(".", START_SCRIPT);
   } else {
-    first_shown = joined(setup.disks_given ? disks[0].dir : ".", START_SCRIPT);
+    first_shown = joined(disks[0].dir, START_SCRIPT);
   }
   SilentConsole console;
   auto dos = HostDos::create(machine, console, error);
   if (!dos) return usage_error(error);
+  // The first disk of a set found at --set: named as the set names it.
+  if (options.operands.empty() && disks.empty() && !dos->disk_names().empty() && !machine.set.empty())
+    first_shown = joined(dos->disk_names()[0], START_SCRIPT);
   std::unique_ptr<HostDos> script_dos;
   Dos* first_dos = dos.get();
   if (!options.operands.empty() && setup.disks_given) {
@@ -158,18 +164,28 @@ int main(int argc, char** argv) try {
   SimulatedPc hardware(*find_video_profile(options.video));
   setup.monitor_row = detect_monitor(hardware);
   // Each disk's label as the label search finds it, a label read from an
-  // image included.
-  std::vector<std::string> labels;
+  // image included, and the name it is shown by.
+  std::vector<std::string> labels, names;
+  if (!machine.set.empty()) {
+    // The set's disks, each put into the drive in turn.
+    names = dos->disk_names();
+    for (std::size_t i = 0; i < dos->disk_count(); ++i) {
+      dos->insert_disk(i);
+      labels.push_back(disk_label(*dos));
+    }
+    dos->insert_disk(0);
+  }
   for (const HostDisk& disk : disks) {
     HostConfig alone;
     alone.disks.push_back(disk);
     const auto one = HostDos::create(alone, console, error);
     labels.push_back(one ? disk_label(*one) : std::string());
+    names.push_back(disk.dir);
   }
   setup.shown_name = [&](const std::string& label, const std::string& dos_name) {
     if (!setup.disks_given) return joined(script_dir, dos_name);
-    for (std::size_t i = 0; i < disks.size(); ++i)
-      if (labels[i] == dos_upper(label)) return joined(disks[i].dir, dos_name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (labels[i] == dos_upper(label)) return joined(names[i], dos_name);
     return dos_name;
   };
 

@@ -1,6 +1,6 @@
 # One set of two disks kept in every form: raw images in a zip, a 7z, an
 # lha archive and a folder, ImageDisk images made from them by dsktrans,
-# alone and in a zip, the same disks as folders in a zip. The script on
+# alone and in a zip, TeleDisk images, the same disks as folders in a zip. The script on
 # the first disk copies a file and goes on with the script of the second.
 . "$CASE/../lib.sh"
 need_tools zip 7z lha dsktrans
@@ -19,4 +19,10 @@ cp imgs/DISK1.IMG folder/disk_1.img && cp imgs/DISK2.IMG "folder/Disk 2.ima" || 
 (cd src && zip -qr ../folders.zip DISK2 DISK1) || exit 1
 for n in 1 2; do dsktrans -itype raw -otype imd imgs/DISK$n.IMG DISK$n.IMD >/dev/null 2>&1 || exit 1; done
 zip -q imd.zip DISK1.IMD DISK2.IMD || exit 1
+# TeleDisk: the first plain, the second compressed, both read back by libdsk.
+"$TD0_WRITE" imgs/DISK1.IMG 40 2 9 DISK1.TD0 && "$TD0_WRITE" --advanced imgs/DISK2.IMG 40 2 9 DISK2.TD0 || exit 1
+for n in 1 2; do
+  dsktrans -itype tele -otype raw DISK$n.TD0 back.img >/dev/null 2>&1 && cmp -s back.img imgs/DISK$n.IMG || exit 1
+done
+rm back.img
 rm -r imgs
