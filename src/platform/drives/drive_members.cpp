@@ -151,6 +151,8 @@ bool MemberDrive::copy_node(std::size_t node, Drive& to, DriveParts& at, std::st
     bool copied = true;
     if (nodes_[c].directory) {
       copied = (to.make_dir(at) || to.is_dir(at)) && copy_node(c, to, at, error);
+    } else if (drive_file_present(to, at)) {
+      // Two long names that DOS cuts alike: the first is kept.
     } else {
       const int out = to.open(at, OpenMode::write_create);
       copied = out >= 0;
