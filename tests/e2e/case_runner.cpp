@@ -117,8 +117,8 @@ int run_shell(const fs::path& script, const fs::path& cwd, const std::vector<std
   const char* host_path = std::getenv("PATH");
   command += " PATH='" + std::string(host_path != nullptr ? host_path : "/usr/bin:/bin") + "'";
   command += " DOSINST='" DOSINST_BINARY "' DOSINST_PACK='" DOSINST_PACK_BINARY
-             "' DOSINST_CHECK='" DOSINST_CHECK_BINARY "' TD0_WRITE='" DOSINST_TD0_WRITE "' SOURCE='" DOSINST_SOURCE_DIR
-             "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
+             "' DOSINST_CHECK='" DOSINST_CHECK_BINARY "' TD0_WRITE='" DOSINST_TD0_WRITE
+             "' SOURCE='" DOSINST_SOURCE_DIR "' DOS_PROGRAMS='" DOSINST_DOS_PROGRAMS_DIR "' CASE='" +
              script.parent_path().string() + "' /bin/sh '" + script.string() + "'";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

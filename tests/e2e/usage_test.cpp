@@ -38,7 +38,7 @@ TEST(Usage, HelpAndVersionOfEveryProgram) {
   } programs[] = {
       {DOSINST_BINARY, "dosinst", "Usage: dosinst [OPTION]... [--] [ARG]..."},
       {DOSINST_CHECK_BINARY, "dosinst-check",
-       "Usage: dosinst-check [--disk [LABEL=]PATH]... [--drive L:=DIR]... [--video PROFILE] [SCRIPT]"},
+       "Usage: dosinst-check [--disk [LABEL=]PATH]... [--set PATH] [--drive L:=DIR]... [--video PROFILE] [SCRIPT]"},
       {DOSINST_PACK_BINARY, "dosinst-pack", "Usage: dosinst-pack [-o OUT] IN..."},
   };
   for (const auto& program : programs) {

@@ -55,7 +55,7 @@ class MemberDriveTest : public ::testing::Test {
 TEST_F(MemberDriveTest, NamesAreFoundWithoutRegardToCaseAndByTheirCut) {
   EXPECT_EQ(read_all(*drive_, {"install.txt"}), "COPY DISK1 A.DAT\r\n");
   EXPECT_EQ(read_all(*drive_, {"sub", "LONGNAMED.DAT"}), "long");
-  EXPECT_EQ(read_all(*drive_, {"SUB", "CUTNAMEXYZ.DAT"}), "cut");  // a name DOS cuts
+  EXPECT_EQ(read_all(*drive_, {"SUB", "CUTNAMEXYZ.DAT"}), "cut");   // a name DOS cuts
   EXPECT_EQ(read_all(*drive_, {"SUB", "LONGNAME.DAT"}), "<none>");  // as in a host folder
   EXPECT_EQ(read_all(*drive_, {"SUB", "EMPTY.DAT"}), "");
   EXPECT_EQ(read_all(*drive_, {"X.DAT"}), "<none>");  // outside its root

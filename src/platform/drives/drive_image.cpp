@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/dos_names.h"
 #include "platform/archive/set_source.h"
+#include "platform/dos_names.h"
 #include "platform/drives/image_extract.h"
 #include "platform/drives/image_file.h"
 #include "platform/host/host_files.h"
@@ -33,7 +33,8 @@ std::unique_ptr<ImageDrive> ImageDrive::open(const std::string& path, std::strin
   return drive;
 }
 
-std::unique_ptr<ImageDrive> ImageDrive::open_source(std::unique_ptr<ImageSource> source, const std::string& where,
+std::unique_ptr<ImageDrive> ImageDrive::open_source(std::unique_ptr<ImageSource> source,
+                                                    const std::string& where,
                                                     std::shared_ptr<const void> owner, std::string& error) {
   std::unique_ptr<ImageDrive> drive(new ImageDrive());
   drive->path_ = host_real_path(where);

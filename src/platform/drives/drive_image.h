@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat/image_source.h"
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/image_source.h"
 #include "platform/machine/drive.h"
 
 namespace dosinst {
@@ -21,8 +21,9 @@ class ImageDrive : public Drive {
   static std::unique_ptr<ImageDrive> open(const std::string& path, std::string& error);
   // The volume of `source`, an image that lies in the host file `where` (an
   // archive) and not as it is; `owner` keeps what `source` reads alive.
-  static std::unique_ptr<ImageDrive> open_source(std::unique_ptr<ImageSource> source, const std::string& where,
-                                                 std::shared_ptr<const void> owner, std::string& error);
+  static std::unique_ptr<ImageDrive> open_source(std::unique_ptr<ImageSource> source,
+                                                 const std::string& where, std::shared_ptr<const void> owner,
+                                                 std::string& error);
 
   bool resolve(const DriveParts& parts, DriveParts& matched) override;
   bool is_dir(const DriveParts& parts) override;
@@ -52,7 +53,7 @@ class ImageDrive : public Drive {
   ImageDrive() = default;
   FatFile* file_of(int file);
 
-  std::string path_;  // the image file, absolute (of a member: the archive)
+  std::string path_;       // the image file, absolute (of a member: the archive)
   bool in_place_ = false;  // a raw image file, read where it lies
   std::shared_ptr<const void> owner_;
   std::unique_ptr<ImageSource> image_;

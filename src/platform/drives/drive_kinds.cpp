@@ -4,9 +4,9 @@
 
 #include "platform/archive/set_source.h"
 #include "platform/drives/drive_image.h"
+#include "platform/drives/drive_local.h"
 #include "platform/drives/drive_members.h"
 #include "platform/drives/image_file.h"
-#include "platform/drives/drive_local.h"
 #include "platform/host/host_files.h"
 
 namespace dosinst {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/archive/set_source.h"
 #include "platform/dos_names.h"
 #include "platform/dos_path.h"
-#include "platform/archive/set_source.h"
 #include "platform/drives/drive_image.h"
 #include "platform/drives/drive_local.h"
-#include "platform/streams/output.h"
 #include "platform/host/host_files.h"
+#include "platform/streams/output.h"
 
 namespace dosinst {
 
@@ -38,7 +38,8 @@ std::size_t MemberDrive::add_path(const std::string& path, bool directory) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = path.find('/', start);
-    const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string name =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     const bool last = slash == std::string::npos;
     std::size_t next = nodes_.size();
     for (const std::size_t c : nodes_[at].children)
@@ -82,8 +83,7 @@ bool MemberDrive::resolve(const DriveParts& parts, DriveParts& matched) {
   for (const std::string& part : parts) {
     if (at >= 0 && nodes_[static_cast<std::size_t>(at)].directory)
       at = child(static_cast<std::size_t>(at), part);
-    else
-      at = -1;
+    else at = -1;
     matched.push_back(at >= 0 ? nodes_[static_cast<std::size_t>(at)].name : dos_cut_name(part));
   }
   return true;
@@ -159,9 +159,9 @@ bool MemberDrive::copy_node(std::size_t node, Drive& to, DriveParts& at, std::st
       MemberStore* data = nodes_[c].data;
       char buffer[1 << 14];
       for (std::uint64_t offset = 0; copied && data != nullptr && offset < data->size();) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, data->size() - offset));
-        copied = data->read_at(offset, buffer, n) &&
-                 to.write(out, buffer, n) == static_cast<long>(n);
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, data->size() - offset));
+        copied = data->read_at(offset, buffer, n) && to.write(out, buffer, n) == static_cast<long>(n);
         offset += n;
       }
       if (out >= 0) copied = to.close(out) && copied;

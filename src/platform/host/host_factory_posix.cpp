@@ -85,7 +85,8 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
   for (const auto& disk : disks) {
     std::vector<OpenedDisk> opened;
     if (!open_disks(disk.dir, opened, error)) return nullptr;
-    const std::vector<std::string> labels = disk.has_label ? split_labels(disk.label) : std::vector<std::string>();
+    const std::vector<std::string> labels =
+        disk.has_label ? split_labels(disk.label) : std::vector<std::string>();
     if (labels.size() > opened.size()) {
       error = "disk '" + disk.dir + "' is given " + std::to_string(labels.size()) + " labels for " +
               std::to_string(opened.size()) + (opened.size() == 1 ? " disk" : " disks");

@@ -28,7 +28,8 @@ constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_ERRORS = 1;
 
 const char* const CHECK_USAGE =
-    "Usage: dosinst-check [--disk [LABEL=]PATH]... [--set PATH] [--drive L:=DIR]... [--video PROFILE] [SCRIPT]\n"
+    "Usage: dosinst-check [--disk [LABEL=]PATH]... [--set PATH] [--drive L:=DIR]... [--video PROFILE] "
+    "[SCRIPT]\n"
     "Reads the script of a DOS distribution set without running it, follows\n"
     "CONTINUE from disk to disk, and reports each problem as FILE:LINE: error:\n"
     "TEXT or FILE:LINE: warning: TEXT, then a summary line.\n"
