@@ -63,8 +63,8 @@ std::string refusal_of(const UndoPlan& plan, const UndoDriveOf& drive_of) {
   auto outside = [&](const std::string& at) -> std::string {
     char letter = 0;
     DriveParts parts, matched;
-    if (!plain_place(at, letter, parts) || plan.roots.count(letter) == 0)
-      return "the log names " + at + ", which lies on none of its drives";
+    if (!plain_place(at, letter, parts)) return "the log names " + at + ", which is no plain path of a drive";
+    if (plan.roots.count(letter) == 0) return "the log names " + at + ", which lies on none of its drives";
     Drive* drive = drive_of(letter);
     if (drive != nullptr && !drive->resolve(parts, matched))
       return "the log names " + at + ", which leads out of its drive";
