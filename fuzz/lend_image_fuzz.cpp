@@ -38,7 +38,8 @@ void remove_top() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dosinst-fuzz-lend-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dosinst-fuzz-lend-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp in " + pattern);
   top = fs::canonical(pattern);
   std::atexit(remove_top);
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!volume) return 0;
   const fs::path lent = top / "lent";
   if (::mkdir(lent.c_str(), 0700) != 0) fail("mkdir " + lent.string());
-  if (!dosinst::extract_volume(*volume, lent.string(), error) && error.empty()) fail("failed without a message");
+  if (!dosinst::extract_volume(*volume, lent.string(), error) && error.empty())
+    fail("failed without a message");
   std::uint64_t bytes = 0;
   for (const auto& e : fs::recursive_directory_iterator(top)) {
     const std::string path = e.path().string();

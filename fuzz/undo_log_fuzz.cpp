@@ -50,16 +50,15 @@ Layout layout;
   __builtin_trap();
 }
 
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // C: afresh: files and directories the lines may name, and links out.
 void build_drive() {
   std::error_code ignored;
   fs::remove_all(layout.drive, ignored);
   const fs::path c = layout.drive;
-  for (const char* dir : {"", "APP", "APP/SUB", "APP/EMPTY", "DEEP", "DEEP/A"}) fs::create_directories(c / dir);
+  for (const char* dir : {"", "APP", "APP/SUB", "APP/EMPTY", "DEEP", "DEEP/A"})
+    fs::create_directories(c / dir);
   put(c / "APP" / "FILE.TXT", "installed");
   put(c / "APP" / "NEW.TXT", "new");
   put(c / "DEEP" / "A" / "X", "x");
@@ -114,7 +113,8 @@ std::set<std::string> descriptors() {
 
 void setup() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dosinst-fuzz-undo-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dosinst-fuzz-undo-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp in " + pattern);
   layout.top = fs::canonical(pattern);
   layout.drive = layout.top / "drive";

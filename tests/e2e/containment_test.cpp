@@ -86,7 +86,8 @@ RunResult run_dosinst(const Tree& tree, const std::vector<std::string>& args,
   const fs::path out_file = tree.root() / ".stdout";
   write_text(in_file, input);
   std::vector<std::string> argv;
-  if (::geteuid() == 0 && !as_is) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  if (::geteuid() == 0 && !as_is)
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   argv.push_back(DOSINST_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
   const auto start = std::chrono::steady_clock::now();
@@ -314,10 +315,10 @@ TEST(Containment, SwappingADirectoryAndALinkNeverKeepsAFileOutside) {
   int swapped_runs = 0;
   for (int round = 0; round < 3; ++round) {
     const std::string log = (logs / ("run" + std::to_string(round) + ".log")).string();
-    const RunResult run = run_dosinst(tree,
-                                      {"-d", "C:=" + c.string(), "-k", "DISK1=" + disk.string(), "--env",
-                                       "APP=C:\\DIR", "--log", log},
-                                      {}, "", std::chrono::seconds(60), true);
+    const RunResult run = run_dosinst(
+        tree,
+        {"-d", "C:=" + c.string(), "-k", "DISK1=" + disk.string(), "--env", "APP=C:\\DIR", "--log", log}, {},
+        "", std::chrono::seconds(60), true);
     EXPECT_FALSE(run.timed_out);
     if (run.status != 0) ++swapped_runs;
   }

@@ -45,8 +45,8 @@ using dosinst::testing::split;
 const fs::path CASE = fs::path(DOSINST_CASES_DIR) / "undo" / "replace-append-delete";
 // The calls before which a run is killed: every one that changes a file or
 // directory, and the opens (an open may create).
-const char* const KINDS[] = {"open", "write", "close", "mkdir", "unlink", "rename",
-                             "chmod", "chown", "utimes", "truncate"};
+const char* const KINDS[] = {"open",   "write", "close", "mkdir",  "unlink",
+                             "rename", "chmod", "chown", "utimes", "truncate"};
 
 struct Outcome {
   int status = -1;  // exit status, or 128 + signal
@@ -56,7 +56,8 @@ struct Outcome {
 
 // Runs dosinst with `args` in `dir`, under the fault library with `fault`
 // (empty: only counting), or without it when `shim` is false.
-Outcome run(const fs::path& dir, const std::vector<std::string>& args, bool shim, const std::string& fault = "") {
+Outcome run(const fs::path& dir, const std::vector<std::string>& args, bool shim,
+            const std::string& fault = "") {
   std::vector<std::string> argv{DOSINST_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
@@ -157,8 +158,15 @@ fs::path fresh_tree() {
 }
 
 std::vector<std::string> install_args(const fs::path& dir) {
-  return {"-d", "C:=" + (dir / "c").string(), "-k", "D1=" + (dir / "d1").string(), "--answers",
-          (dir / "answers.txt").string(), "--unattended", "--log", (dir / "run.log").string()};
+  return {"-d",
+          "C:=" + (dir / "c").string(),
+          "-k",
+          "D1=" + (dir / "d1").string(),
+          "--answers",
+          (dir / "answers.txt").string(),
+          "--unattended",
+          "--log",
+          (dir / "run.log").string()};
 }
 
 // The kinds and numbers of the calls of a run's counts.
@@ -166,7 +174,8 @@ std::vector<std::string> points(const std::map<std::string, long>& counts) {
   std::vector<std::string> out;
   for (const char* kind : KINDS) {
     const auto it = counts.find(kind);
-    for (long n = 1; it != counts.end() && n <= it->second; ++n) out.push_back(std::string(kind) + ":" + std::to_string(n));
+    for (long n = 1; it != counts.end() && n <= it->second; ++n)
+      out.push_back(std::string(kind) + ":" + std::to_string(n));
   }
   return out;
 }
@@ -186,7 +195,8 @@ std::vector<std::string> sweep(const std::vector<std::string>& all, Check check)
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned w = 0; w < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++w) pool.emplace_back(work);
+  for (unsigned w = 0; w < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++w)
+    pool.emplace_back(work);
   for (auto& t : pool) t.join();
   std::sort(findings.begin(), findings.end());
   return findings;

@@ -20,13 +20,13 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,8 +56,8 @@ enum Kind {
 };
 
 const char* const KIND_NAMES[KINDS] = {
-    "open",  "read",    "write",   "close", "mkdir",    "unlink", "chdir",
-    "spawn", "opendir", "readdir", "stat",  "truncate", "input",  "output", "rename", "chmod", "chown", "utimes",
+    "open",    "read", "write",    "close", "mkdir",  "unlink", "chdir", "spawn", "opendir",
+    "readdir", "stat", "truncate", "input", "output", "rename", "chmod", "chown", "utimes",
 };
 
 struct Shared {

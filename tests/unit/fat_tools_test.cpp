@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat/fat_file.h"
-#include "platform/fat/fat_volume.h"
 #include "platform/drives/image_extract.h"
 #include "platform/drives/image_file.h"
+#include "platform/fat/fat_file.h"
+#include "platform/fat/fat_volume.h"
 
 namespace dosinst {
 namespace {

@@ -61,7 +61,8 @@ std::string folded(const std::string& name) {
 
 // A name of one entry: not empty, not "." or "..", no '/' and no NUL.
 bool plain_component(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\0", 2)) == std::string::npos;
 }
 
 bool entry_there(int dir, const std::string& name, struct stat& st) {
@@ -478,7 +479,8 @@ bool LocalDrive::put_back(const DriveParts& parts, Drive& store, const std::stri
   if (!set.mode && store.attributes(in, bits)) set.mode = bits;
   store.close(in);
   // The owner before the mode: giving a file away clears its set-user bits.
-  copied = copied && (!set.stamp || set_stamp(out, *set.stamp)) && (!set.mode || set_attributes(out, *set.mode));
+  copied =
+      copied && (!set.stamp || set_stamp(out, *set.stamp)) && (!set.mode || set_attributes(out, *set.mode));
   // Neither the close nor the rename changes the time just set.
   copied = ::close(out) == 0 && copied;
   if (!copied || ::renameat(w.top(), temp.c_str(), w.top(), w.entry.c_str()) != 0) {

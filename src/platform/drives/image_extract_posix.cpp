@@ -25,7 +25,7 @@ struct Extraction {
   FatVolume& volume;
   std::vector<std::uint32_t> ancestors;  // first clusters of the directories being copied
   std::string error;
-  FatClaims claims;  // each cluster is copied once: chains that meet or share clusters are damage
+  FatClaims claims;    // each cluster is copied once: chains that meet or share clusters are damage
   std::uint64_t left;  // what may still be lent: the image holds no more than its own size
 };
 
@@ -49,7 +49,8 @@ bool spend(Extraction& run, std::uint64_t bytes) {
 bool copy_file(Extraction& run, const FatEntry& entry, int dir, const std::string& host) {
   FatFile file(run.volume, entry);
   if (!file.readable()) return true;
-  const int fd = ::openat(dir, entry.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
+  const int fd =
+      ::openat(dir, entry.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0700);
   if (fd < 0 && errno == EEXIST) return true;  // a name twice in a damaged directory: the first kept
   if (fd < 0) {
     run.error = "cannot create '" + host + "': " + std::strerror(errno);

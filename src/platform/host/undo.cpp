@@ -203,7 +203,8 @@ UndoPlan plan_undo(const RunRecord& record) {
           if (found == m.end() || found->second.kind != JsonValue::Kind::number) return std::nullopt;
           return found->second.number;
         };
-        if (const auto mode = number("kept_mode")) f.kept_attributes.mode = static_cast<std::uint32_t>(*mode) & 07777;
+        if (const auto mode = number("kept_mode"))
+          f.kept_attributes.mode = static_cast<std::uint32_t>(*mode) & 07777;
         const auto uid = number("kept_uid"), gid = number("kept_gid"), written = number("kept_written_ns");
         if (uid && gid && written && *uid >= 0 && *uid <= UINT32_MAX && *gid >= 0 && *gid <= UINT32_MAX)
           f.kept_attributes.stamp =

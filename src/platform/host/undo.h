@@ -21,12 +21,12 @@ struct RunRecord {
 
 // What the log says of one file, from its first and its last event.
 struct UndoFile {
-  std::string at;                          // the full DOS path as its drive holds it
-  std::string shown;                       // how the lines name it: the host path, else `at`
-  bool existed = false;                    // before the installation first touched it
-  std::string kept;                        // its copy from before, when it existed
-  KeptAttributes kept_attributes;          // its permission bits, owner and time then, where known
-  bool final_known = false;                // the last event says what the file holds
+  std::string at;                  // the full DOS path as its drive holds it
+  std::string shown;               // how the lines name it: the host path, else `at`
+  bool existed = false;            // before the installation first touched it
+  std::string kept;                // its copy from before, when it existed
+  KeptAttributes kept_attributes;  // its permission bits, owner and time then, where known
+  bool final_known = false;        // the last event says what the file holds
   bool final_present = false;
   std::string final_sha;
 };

@@ -12,8 +12,8 @@ constexpr std::size_t CHUNK = 1 << 16;
 
 // Copies the file `source` of `from` into `dest` of `to`, whose attributes
 // become `set` (its mode, else that of the source); the source's own in `got`.
-bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DriveParts& dest,
-                KeptAttributes set, KeptAttributes& got) {
+bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DriveParts& dest, KeptAttributes set,
+                KeptAttributes& got) {
   const int in = from.open(source, OpenMode::read);
   if (in < 0) return false;
   const int out = to.open(dest, OpenMode::write_create);
@@ -48,8 +48,7 @@ bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DrivePar
 // Owner-only, as a kept copy of a private file must stay.
 constexpr std::uint32_t KEPT_ATTRIBUTES = 0600;
 
-bool Drive::keep(const DriveParts& parts, Drive& store, const std::string& name,
-                 KeptAttributes& attributes) {
+bool Drive::keep(const DriveParts& parts, Drive& store, const std::string& name, KeptAttributes& attributes) {
   if (copy_entry(*this, parts, store, {name}, KeptAttributes{KEPT_ATTRIBUTES, {}}, attributes)) return true;
   store.remove({name});
   return false;
