@@ -312,8 +312,10 @@ TEST(Containment, SwappingADirectoryAndALinkNeverKeepsAFileOutside) {
   if (swapper == 0) {
     for (;;) ::renameat2(AT_FDCWD, (c / "dir").c_str(), AT_FDCWD, (c / "link").c_str(), RENAME_EXCHANGE);
   }
+  // The window is one read: more rounds than for the creates.
+  constexpr int ROUNDS = 8;
   int swapped_runs = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < ROUNDS; ++round) {
     const std::string log = (logs / ("run" + std::to_string(round) + ".log")).string();
     const RunResult run = run_dosinst(
         tree,
@@ -329,7 +331,7 @@ TEST(Containment, SwappingADirectoryAndALinkNeverKeepsAFileOutside) {
       EXPECT_EQ(read_text(e.path()).find("behind"), std::string::npos) << e.path();
     }
   }
-  for (int round = 2; round >= 0; --round) {
+  for (int round = ROUNDS - 1; round >= 0; --round) {
     const std::string log = (logs / ("run" + std::to_string(round) + ".log")).string();
     run_dosinst(tree, {"--undo", log}, {}, "", std::chrono::seconds(60), true);
   }
