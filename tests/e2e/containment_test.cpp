@@ -77,16 +77,17 @@ class Tree {
   fs::path root_;
 };
 
-// dosinst with `args`, as the unprivileged user when we are root, its input
-// from `input`, killed after `limit`.
+// dosinst with `args`, as the unprivileged user when we are root (unless
+// `as_is`), its input from `input`, killed after `limit`.
 RunResult run_dosinst(const Tree& tree, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, const std::string& input = "",
-                      std::chrono::seconds limit = std::chrono::seconds(60)) {
+                      std::chrono::seconds limit = std::chrono::seconds(60), bool as_is = false) {
   const fs::path in_file = tree.root() / ".stdin";
   const fs::path out_file = tree.root() / ".stdout";
   write_text(in_file, input);
   std::vector<std::string> argv;
-  if (::geteuid() == 0) argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  if (::geteuid() == 0 && !as_is)
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   argv.push_back(DOSINST_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
   const auto start = std::chrono::steady_clock::now();
@@ -272,6 +273,75 @@ TEST(Containment, SwappingADirectoryAndALinkNeverLetsACreateOut) {
   ::waitpid(swapper, nullptr, 0);
   EXPECT_TRUE(fs::is_empty(outside)) << listing(outside);
   // The swap did happen under the installer: some creates found the link.
+  EXPECT_GT(swapped_runs, 0);
+}
+
+// Root installs with a log into a C: that the user nobody owns, who swaps
+// a directory of it for a link to a folder of root's: the files kept before
+// they are replaced are never root's, and undo never puts root's files
+// into C:.
+TEST(Containment, SwappingADirectoryAndALinkNeverKeepsAFileOutside) {
+  Tree tree;
+  const fs::path secret = tree.root() / "secret";
+  const fs::path c = tree.root() / "c";
+  const fs::path disk = tree.root() / "disk";
+  const fs::path logs = tree.root() / "logs";
+  fs::create_directories(c / "dir");
+  fs::create_directories(disk);
+  fs::create_directories(logs);
+  fs::create_directories(secret);
+  fs::create_symlink("../secret", c / "link");
+  constexpr int FILES = 1500;
+  std::string script = "DIR 0 APP\n";
+  for (int i = 0; i < FILES; ++i) {
+    const std::string name = "X" + std::to_string(i);
+    write_text(c / "dir" / name, "mine\n");
+    write_text(secret / name, "the words behind the drive\n");
+    script += "XCOPY " + name + "\nDISK1 P\nEND\n";
+  }
+  write_text(disk / "P", "p\n");
+  write_text(disk / "install.txt", script);
+  tree.give_away();
+  if (::geteuid() == 0) {
+    ::lchown(secret.c_str(), 0, 0);
+    for (const auto& e : fs::directory_iterator(secret)) ::lchown(e.path().c_str(), 0, 0);
+  }
+  ::chmod(secret.c_str(), 0700);
+
+  const pid_t swapper = ::fork();
+  if (swapper == 0) {
+    for (;;) ::renameat2(AT_FDCWD, (c / "dir").c_str(), AT_FDCWD, (c / "link").c_str(), RENAME_EXCHANGE);
+  }
+  // The window is one read: more rounds than for the creates.
+  constexpr int ROUNDS = 8;
+  int swapped_runs = 0;
+  for (int round = 0; round < ROUNDS; ++round) {
+    const std::string log = (logs / ("run" + std::to_string(round) + ".log")).string();
+    const RunResult run = run_dosinst(
+        tree,
+        {"-d", "C:=" + c.string(), "-k", "DISK1=" + disk.string(), "--env", "APP=C:\\DIR", "--log", log}, {},
+        "", std::chrono::seconds(60), true);
+    EXPECT_FALSE(run.timed_out);
+    if (run.status != 0) ++swapped_runs;
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  for (const auto& e : fs::recursive_directory_iterator(logs)) {
+    if (e.is_regular_file()) {
+      EXPECT_EQ(read_text(e.path()).find("behind"), std::string::npos) << e.path();
+    }
+  }
+  for (int round = ROUNDS - 1; round >= 0; --round) {
+    const std::string log = (logs / ("run" + std::to_string(round) + ".log")).string();
+    run_dosinst(tree, {"--undo", log}, {}, "", std::chrono::seconds(60), true);
+  }
+  for (const auto& e : fs::recursive_directory_iterator(c)) {
+    if (!e.is_symlink() && e.is_regular_file()) {
+      EXPECT_EQ(read_text(e.path()).find("behind"), std::string::npos) << e.path();
+    }
+  }
+  for (const auto& e : fs::directory_iterator(secret))
+    EXPECT_EQ(read_text(e.path()), "the words behind the drive\n") << e.path();
   EXPECT_GT(swapped_runs, 0);
 }
 

@@ -20,6 +20,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -47,12 +48,16 @@ enum Kind {
   TRUNCATE,
   INPUT,
   OUTPUT,
+  RENAME,
+  CHMOD,
+  CHOWN,
+  UTIMES,
   KINDS
 };
 
 const char* const KIND_NAMES[KINDS] = {
-    "open",  "read",    "write",   "close", "mkdir",    "unlink", "chdir",
-    "spawn", "opendir", "readdir", "stat",  "truncate", "input",  "output",
+    "open",    "read", "write",    "close", "mkdir",  "unlink", "chdir", "spawn", "opendir",
+    "readdir", "stat", "truncate", "input", "output", "rename", "chmod", "chown", "utimes",
 };
 
 struct Shared {
@@ -64,6 +69,7 @@ Shared* shared = nullptr;
 int armed = 0;
 int fault_kind = -1;
 long fault_number = 0;
+bool fault_kills = false;  // "KIND:N:kill": the process is killed there instead
 char count_file[4096];
 pid_t owner = 0;
 char written[1 << 16];  // "wrote PATH" lines
@@ -77,6 +83,7 @@ bool hit(Kind kind) {
   const long n = __atomic_add_fetch(&shared->counts[kind], 1, __ATOMIC_SEQ_CST);
   if (kind != fault_kind || n != fault_number) return false;
   __atomic_store_n(&shared->injected, 1, __ATOMIC_SEQ_CST);
+  if (fault_kills) kill(getpid(), SIGKILL);
   return true;
 }
 
@@ -119,6 +126,17 @@ using FstatatFn = int (*)(int, const char*, struct stat*, int);
 using Fstatat64Fn = int (*)(int, const char*, struct stat64*, int);
 using FtruncateFn = int (*)(int, off_t);
 using FflushFn = int (*)(FILE*);
+using RenameFn = int (*)(const char*, const char*);
+using RenameatFn = int (*)(int, const char*, int, const char*);
+using Renameat2Fn = int (*)(int, const char*, int, const char*, unsigned);
+using ChmodFn = int (*)(const char*, mode_t);
+using FchmodFn = int (*)(int, mode_t);
+using FchmodatFn = int (*)(int, const char*, mode_t, int);
+using ChownFn = int (*)(const char*, uid_t, gid_t);
+using FchownFn = int (*)(int, uid_t, gid_t);
+using FchownatFn = int (*)(int, const char*, uid_t, gid_t, int);
+using FutimensFn = int (*)(int, const struct timespec[2]);
+using UtimensatFn = int (*)(int, const char*, const struct timespec[2], int);
 
 OpenFn real_open, real_open64;
 OpenatFn real_openat, real_openat64;
@@ -148,6 +166,17 @@ FstatatFn real_fstatat;
 Fstatat64Fn real_fstatat64;
 FtruncateFn real_ftruncate, real_ftruncate64;
 FflushFn real_fflush;
+RenameFn real_rename;
+RenameatFn real_renameat;
+Renameat2Fn real_renameat2;
+ChmodFn real_chmod;
+FchmodFn real_fchmod;
+FchmodatFn real_fchmodat;
+ChownFn real_chown, real_lchown;
+FchownFn real_fchown;
+FchownatFn real_fchownat;
+FutimensFn real_futimens;
+UtimensatFn real_utimensat;
 
 int fail(int error) {
   errno = error;
@@ -227,6 +256,18 @@ void resolve_all() {
   REAL(ftruncate);
   REAL(ftruncate64);
   REAL(fflush);
+  REAL(rename);
+  REAL(renameat);
+  REAL(renameat2);
+  REAL(chmod);
+  REAL(fchmod);
+  REAL(fchmodat);
+  REAL(chown);
+  REAL(lchown);
+  REAL(fchown);
+  REAL(fchownat);
+  REAL(futimens);
+  REAL(utimensat);
 }
 
 __attribute__((constructor)) void start() {
@@ -240,7 +281,9 @@ __attribute__((constructor)) void start() {
         if (strlen(KIND_NAMES[k]) == static_cast<size_t>(colon - fault) &&
             strncmp(KIND_NAMES[k], fault, static_cast<size_t>(colon - fault)) == 0)
           fault_kind = k;
-      fault_number = strtol(colon + 1, nullptr, 10);
+      char* end = nullptr;
+      fault_number = strtol(colon + 1, &end, 10);
+      fault_kills = end != nullptr && strcmp(end, ":kill") == 0;
     }
   }
   if (counts != nullptr) snprintf(count_file, sizeof count_file, "%s", counts);
@@ -512,6 +555,66 @@ int fflush(FILE* stream) {
     return EOF;
   }
   return REAL(fflush)(stream);
+}
+
+int rename(const char* from, const char* to) {
+  if (hit(RENAME)) return fail(EACCES);
+  return REAL(rename)(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  if (hit(RENAME)) return fail(EACCES);
+  return REAL(renameat)(from_dir, from, to_dir, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  if (hit(RENAME)) return fail(EACCES);
+  return REAL(renameat2)(from_dir, from, to_dir, to, flags);
+}
+
+int chmod(const char* path, mode_t mode) {
+  if (hit(CHMOD)) return fail(EPERM);
+  return REAL(chmod)(path, mode);
+}
+
+int fchmod(int fd, mode_t mode) {
+  if (hit(CHMOD)) return fail(EPERM);
+  return REAL(fchmod)(fd, mode);
+}
+
+int fchmodat(int dir, const char* path, mode_t mode, int flags) {
+  if (hit(CHMOD)) return fail(EPERM);
+  return REAL(fchmodat)(dir, path, mode, flags);
+}
+
+int chown(const char* path, uid_t uid, gid_t gid) {
+  if (hit(CHOWN)) return fail(EPERM);
+  return REAL(chown)(path, uid, gid);
+}
+
+int lchown(const char* path, uid_t uid, gid_t gid) {
+  if (hit(CHOWN)) return fail(EPERM);
+  return REAL(lchown)(path, uid, gid);
+}
+
+int fchown(int fd, uid_t uid, gid_t gid) {
+  if (hit(CHOWN)) return fail(EPERM);
+  return REAL(fchown)(fd, uid, gid);
+}
+
+int fchownat(int dir, const char* path, uid_t uid, gid_t gid, int flags) {
+  if (hit(CHOWN)) return fail(EPERM);
+  return REAL(fchownat)(dir, path, uid, gid, flags);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+  if (hit(UTIMES)) return fail(EPERM);
+  return REAL(futimens)(fd, times);
+}
+
+int utimensat(int dir, const char* path, const struct timespec times[2], int flags) {
+  if (hit(UTIMES)) return fail(EPERM);
+  return REAL(utimensat)(dir, path, times, flags);
 }
 
 }  // extern "C"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fat/fat_file.h"
-#include "platform/fat/fat_volume.h"
 #include "platform/drives/image_extract.h"
 #include "platform/drives/image_file.h"
+#include "platform/fat/fat_file.h"
+#include "platform/fat/fat_volume.h"
 
 namespace dosinst {
 namespace {
@@ -344,6 +344,36 @@ TEST_F(FatTools, ExtractedTreeCopiesSharedClustersOnce) {
   std::string error;
   ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
   EXPECT_EQ(run("cd " + shell_quoted(out) + " && find . | sort"), ".\n./D\n./D/FILE.TXT\n");
+}
+
+// Entry names that no DOS could have made are left out of the copy: one
+// that holds "/" and ".." steps ("A/../../" with the extension "/PW", which
+// as a host path leads from the copy's folder to the one above it), and a
+// blank one, which as a host path names the folder itself.
+TEST_F(FatTools, ExtractedTreeLeavesOutNamesNoDosCouldMake) {
+  format(1440);
+  mtool("mmd", "::A");
+  put("ok\r\n", "::OK.TXT");
+  put("password\r\n", "::PW.TXT");
+  put("blank\r\n", "::BLANK.TXT");
+  FatEntry pw, blank;
+  {
+    Opened o = open_image();
+    ASSERT_TRUE(o.volume->find({"PW.TXT"}, pw));
+    ASSERT_TRUE(o.volume->find({"BLANK.TXT"}, blank));
+  }
+  std::string bytes = slurp(image_);
+  bytes.replace(pw.entry_offset, 11, "A/../..//PW");
+  bytes.replace(blank.entry_offset, 11, "           ");
+  write_file(image_, bytes);
+  Opened o = open_image();
+  const std::string lent = dir_ + "/lent";
+  const std::string out = lent + "/out";
+  ASSERT_EQ(::mkdir(lent.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+  std::string error;
+  ASSERT_TRUE(extract_volume(*o.volume, out, error)) << error;
+  EXPECT_EQ(run("cd " + shell_quoted(lent) + " && find . | sort"), ".\n./out\n./out/A\n./out/OK.TXT\n");
 }
 
 }  // namespace

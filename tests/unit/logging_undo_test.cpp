@@ -26,7 +26,8 @@ class LoggingUndo : public ::testing::Test {
     dir_ = templ;
     std::string error;
     ASSERT_TRUE(log_.create((dir_ / "run.log").string(), error)) << error;
-    log_.write(JsonObject().text("event", "start"));
+    // The start names the drives undo may act on.
+    log_.write(JsonObject().text("event", "start").texts("roots", {"C:memory"}));
     dos_.add_disk({"DISK1"});
     dos_.add_drive('C');
     dos_.put_file("C:\\APP\\OLD.DAT", std::string("old\0bytes", 9));

@@ -39,6 +39,10 @@ class LocalDrive : public Drive {
   bool file_size(int file, std::uint64_t& bytes) override;
   bool attributes(int file, std::uint32_t& bits) override;
   bool set_attributes(int file, std::uint32_t bits) override;
+  bool stamp(int file, FileStamp& out) override;
+  bool set_stamp(int file, const FileStamp& stamp) override;
+  bool put_back(const DriveParts& parts, Drive& store, const std::string& name,
+                const KeptAttributes& attributes) override;
 
   bool remove(const DriveParts& parts) override;
   bool make_dir(const DriveParts& parts) override;

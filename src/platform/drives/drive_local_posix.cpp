@@ -59,6 +59,12 @@ std::string folded(const std::string& name) {
   return out;
 }
 
+// A name of one entry: not empty, not "." or "..", no '/' and no NUL.
+bool plain_component(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
 bool entry_there(int dir, const std::string& name, struct stat& st) {
   return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -237,6 +243,9 @@ bool LocalDrive::walk(const DriveParts& parts, Walk& out) {
   bool missing = false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& component = parts[i];
+    // Components come with "." and ".." applied; one that is still a step
+    // of its own, or holds several, would be taken by the host as a path.
+    if (!plain_component(component)) return false;
     const bool last = i + 1 == parts.size();
     // The whole name first, so that long host names are found; then the
     // name as DOS cuts it, which is also the name a new entry gets.
@@ -406,6 +415,81 @@ bool LocalDrive::attributes(int file, std::uint32_t& bits) {
 
 bool LocalDrive::set_attributes(int file, std::uint32_t bits) {
   return ::fchmod(file, static_cast<mode_t>(bits & 07777)) == 0;
+}
+
+bool LocalDrive::stamp(int file, FileStamp& out) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) return false;
+  out.uid = st.st_uid;
+  out.gid = st.st_gid;
+  out.written_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool LocalDrive::set_stamp(int file, const FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(file, &st) != 0) return false;
+  // Only root gives a file away; for anyone else the file stays theirs.
+  if ((st.st_uid != stamp.uid || st.st_gid != stamp.gid) &&
+      ::fchown(file, static_cast<uid_t>(stamp.uid), static_cast<gid_t>(stamp.gid)) != 0 && ::geteuid() == 0)
+    return false;
+  std::int64_t seconds = stamp.written_ns / 1000000000, nanos = stamp.written_ns % 1000000000;
+  if (nanos < 0) {
+    nanos += 1000000000;
+    --seconds;
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanos)}};
+  return ::futimens(file, times) == 0;
+}
+
+// The copy is written beside the file under a name no DOS program can give
+// an entry (it begins with a dot), then renamed over it: a file is always
+// either as it was before undo or as it was kept. A copy left by an undo
+// that was stopped is written anew.
+bool LocalDrive::put_back(const DriveParts& parts, Drive& store, const std::string& name,
+                          const KeptAttributes& attributes) {
+  Walk w;
+  if (!plain_component(name) || !walk(parts, w) || !w.parent_there || w.entry.empty()) return false;
+  struct stat st;
+  if (w.exists && entry_there(w.top(), w.entry, st) && S_ISDIR(st.st_mode)) return false;
+  const int in = store.open({name}, OpenMode::read);
+  if (in < 0) return false;
+  const std::string temp = ".dosinst-undo-" + name;
+  ::unlinkat(w.top(), temp.c_str(), 0);
+  const int out = ::openat(w.top(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    store.close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool copied = true;
+  for (;;) {
+    const long n = store.read(in, buffer.data(), buffer.size());
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    if (write(out, buffer.data(), static_cast<std::size_t>(n)) != n) {
+      copied = false;
+      break;
+    }
+  }
+  KeptAttributes set = attributes;
+  std::uint32_t bits = 0;
+  if (!set.mode && store.attributes(in, bits)) set.mode = bits;
+  store.close(in);
+  // The owner before the mode: giving a file away clears its set-user bits.
+  copied =
+      copied && (!set.stamp || set_stamp(out, *set.stamp)) && (!set.mode || set_attributes(out, *set.mode));
+  // Neither the close nor the rename changes the time just set.
+  copied = ::close(out) == 0 && copied;
+  if (!copied || ::renameat(w.top(), temp.c_str(), w.top(), w.entry.c_str()) != 0) {
+    ::unlinkat(w.top(), temp.c_str(), 0);
+    note_change(w.top(), false, temp, false);
+    return false;
+  }
+  note_change(w.top(), false, w.entry, true);
+  return true;
 }
 
 bool LocalDrive::remove_dir(const DriveParts& parts, std::string& why) {

@@ -17,8 +17,10 @@ constexpr int EXTRACT_DEPTH_MAX = 16;
 // followed is left out, and so is a directory that is one of its own
 // ancestors or lies deeper than EXTRACT_DEPTH_MAX, and a file or directory
 // whose chain reaches a cluster already copied (directories that share
-// clusters would otherwise be copied again and again). False, with `error` set,
-// when the host refused a file or directory.
+// clusters would otherwise be copied again and again), and an entry whose
+// name DOS could not have made. Every entry is made by descriptor in the
+// directory above it. False, with `error` set, when the host refused a file
+// or directory, or when the copy would hold more than the image's size.
 bool extract_volume(FatVolume& volume, const std::string& dir, std::string& error);
 
 // Removes the host directory `dir` and everything in it.

@@ -8,10 +8,15 @@ namespace dosinst {
 
 namespace {
 
-// Where a file was kept and, when its drive has them, its permission bits.
-void kept_members(JsonObject& event, const std::string& kept, std::optional<std::uint32_t> mode) {
+// Where a file was kept and, when its drive has them, its permission bits,
+// owner and time.
+void kept_members(JsonObject& event, const std::string& kept, const KeptAttributes& attributes) {
   event.text("kept", kept);
-  if (mode) event.number("kept_mode", static_cast<std::int64_t>(*mode));
+  if (attributes.mode) event.number("kept_mode", static_cast<std::int64_t>(*attributes.mode));
+  if (attributes.stamp)
+    event.number("kept_uid", attributes.stamp->uid)
+        .number("kept_gid", attributes.stamp->gid)
+        .number("kept_written_ns", attributes.stamp->written_ns);
 }
 
 }  // namespace
@@ -39,18 +44,25 @@ JsonObject LoggingDos::event_of(const char* name, const char* dos_path, const Pl
   return event;
 }
 
-bool LoggingDos::keep(const Place& place, std::string& kept, std::optional<std::uint32_t>& mode) {
+bool LoggingDos::keep(const Place& place, std::string& kept, KeptAttributes& attributes) {
   kept = std::to_string(++kept_count_);
-  return place.drive->keep(place.parts, kept_, kept, mode);
+  return place.drive->keep(place.parts, kept_, kept, attributes);
 }
 
 bool LoggingDos::make_dir(const char* path) {
   // Once the log cannot be written, nothing more is changed: what is not in
   // the log could not be undone.
   if (log_.failed()) return false;
-  if (!machine_.make_dir(path)) return false;
-  log_.write(event_of(EVENT_DIRECTORY_CREATED, path, place_of(path)));
-  return true;
+  const Place place = place_of(path);
+  // A directory there already is not the installation's: it is not named.
+  if (place.drive == nullptr || place.drive->is_dir(place.parts)) return machine_.make_dir(path);
+  // The line comes first, so that a run stopped in between leaves no
+  // directory the log does not name; one that then cannot be made is said
+  // so.
+  if (!log_.write(event_of(EVENT_DIRECTORY_CREATED, path, place))) return false;
+  if (machine_.make_dir(path)) return true;
+  log_.write(event_of(EVENT_DIRECTORY_NOT_CREATED, path, place));
+  return false;
 }
 
 int LoggingDos::open_file(const char* path, OpenMode mode) {
@@ -62,13 +74,13 @@ int LoggingDos::open_file(const char* path, OpenMode mode) {
   w.place = place_of(path);
   w.existed = w.place.drive != nullptr && drive_file_present(*w.place.drive, w.place.parts);
   std::string kept;
-  std::optional<std::uint32_t> kept_mode;
+  KeptAttributes kept_attributes;
   // A file that cannot be kept is not touched: the open fails.
-  if (w.existed && !keep(w.place, kept, kept_mode)) return -1;
+  if (w.existed && !keep(w.place, kept, kept_attributes)) return -1;
   // The line comes first: a change that the log cannot name is not made.
   JsonObject event = event_of(EVENT_FILE_OPENED, path, w.place);
   event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
-  if (w.existed) kept_members(event, kept, kept_mode);
+  if (w.existed) kept_members(event, kept, kept_attributes);
   if (!log_.write(event)) return -1;
   const int handle = machine_.open_file(path, mode);
   if (handle < 0) return handle;
@@ -96,12 +108,12 @@ bool LoggingDos::delete_file(const char* path) {
   if (log_.failed()) return false;
   const Place place = place_of(path);
   std::string kept;
-  std::optional<std::uint32_t> kept_mode;
+  KeptAttributes kept_attributes;
   const bool existed = place.drive != nullptr && drive_file_present(*place.drive, place.parts);
-  if (existed && !keep(place, kept, kept_mode)) return false;
+  if (existed && !keep(place, kept, kept_attributes)) return false;
   // The line comes first: a file whose deletion the log cannot name stays.
   JsonObject event = event_of(EVENT_FILE_DELETED, path, place);
-  if (existed) kept_members(event, kept, kept_mode);
+  if (existed) kept_members(event, kept, kept_attributes);
   if (!log_.write(event)) return false;
   return machine_.delete_file(path);
 }

@@ -54,9 +54,9 @@ class LoggingDos : public ForwardingDos {
   };
   // Keeps the file of `place` in the store, readable by its owner alone;
   // its name there in `kept`, its own attributes (the host's permission
-  // bits) in `mode` when its drive has them. False when it could not be
-  // kept whole.
-  bool keep(const Place& place, std::string& kept, std::optional<std::uint32_t>& mode);
+  // bits, owner and time) in `attributes` where its drive has them. False
+  // when it could not be kept whole.
+  bool keep(const Place& place, std::string& kept, KeptAttributes& attributes);
   void program_event(const char* path, const char* const* argv, const char* mode, int status);
   DosMachine& machine_;
   Drive& kept_;

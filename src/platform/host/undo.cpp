@@ -1,6 +1,7 @@
 #include "platform/host/undo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -29,13 +30,54 @@ bool is_file_event(const std::string& event) {
          event == EVENT_FILE_REPLACED || event == EVENT_FILE_APPENDED;
 }
 
-// The drive and the components of a full DOS path "X:\A\B"; null drive when
-// there is none.
-Drive* place_of(const UndoDriveOf& drive_of, const std::string& at, DriveParts& parts) {
+// The drive letter and components of a full DOS path "X:\A\B" as the log
+// writes it; false for anything else: no drive, not from the root, a "."
+// or ".." step, a NUL or a host separator in a step.
+bool plain_place(const std::string& at, char& letter, DriveParts& parts) {
   DosPath parsed;
-  if (!split_dos_path(at.c_str(), parsed) || parsed.drive == 0 || !parsed.rooted) return nullptr;
+  if (at.find('\0') != std::string::npos || at.find('/') != std::string::npos ||
+      !split_dos_path(at.c_str(), parsed) || parsed.drive < 1 || parsed.drive > 26 || !parsed.rooted)
+    return false;
+  for (const std::string& part : parsed.parts)
+    if (part == "." || part == "..") return false;
+  letter = static_cast<char>('A' + parsed.drive - 1);
   parts = parsed.parts;
-  return drive_of(static_cast<char>('A' + parsed.drive - 1));
+  return true;
+}
+
+// The drive and the components of `at`; null drive when there is none.
+Drive* place_of(const UndoDriveOf& drive_of, const std::string& at, DriveParts& parts) {
+  char letter = 0;
+  if (!plain_place(at, letter, parts)) return nullptr;
+  return drive_of(letter);
+}
+
+// A kept copy is one entry of the folder of kept files.
+bool plain_kept_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// Why `plan` may not be acted on, or empty: see act_undo.
+std::string refusal_of(const UndoPlan& plan, const UndoDriveOf& drive_of) {
+  auto outside = [&](const std::string& at) -> std::string {
+    char letter = 0;
+    DriveParts parts, matched;
+    if (!plain_place(at, letter, parts)) return "the log names " + at + ", which is no plain path of a drive";
+    if (plan.roots.count(letter) == 0) return "the log names " + at + ", which lies on none of its drives";
+    Drive* drive = drive_of(letter);
+    if (drive != nullptr && !drive->resolve(parts, matched))
+      return "the log names " + at + ", which leads out of its drive";
+    return {};
+  };
+  for (const UndoFile& file : plan.files) {
+    if (std::string why = outside(file.at); !why.empty()) return why;
+    if (file.existed && !plain_kept_name(file.kept))
+      return "the log keeps " + file.at + " as '" + file.kept + "', which is no file of its folder";
+  }
+  for (const UndoDirectory& dir : plan.directories)
+    if (std::string why = outside(dir.at); !why.empty()) return why;
+  return {};
 }
 
 bool same_files(Drive& drive, const DriveParts& parts, Drive& kept, const std::string& name) {
@@ -76,7 +118,7 @@ bool restore_file(const UndoFile& file, const UndoDriveOf& drive_of, Drive& kept
     std::printf("removed %s\n", file.shown.c_str());
     return true;
   }
-  if (!drive->put_back(parts, kept, file.kept, file.kept_mode)) {
+  if (!drive->put_back(parts, kept, file.kept, file.kept_attributes)) {
     std::printf("kept %s: cannot restore it from %s/%s\n", file.shown.c_str(), kept_shown.c_str(),
                 file.kept.c_str());
     return false;
@@ -143,6 +185,9 @@ UndoPlan plan_undo(const RunRecord& record) {
         plan.unplaced.push_back(host);
     } else if (event == EVENT_DIRECTORY_CREATED && !at.empty()) {
       plan.directories.push_back(UndoDirectory{at, shown});
+    } else if (event == EVENT_DIRECTORY_NOT_CREATED && !at.empty()) {
+      // Named before it was made, and then not made.
+      if (!plan.directories.empty() && plan.directories.back().at == at) plan.directories.pop_back();
     } else if (event == EVENT_PROGRAM_STARTED) {
       plan.programs.push_back(text_of(m, "dos"));
     } else if (!at.empty() && is_file_event(event)) {
@@ -153,9 +198,17 @@ UndoPlan plan_undo(const RunRecord& record) {
         f.shown = shown;
         f.kept = text_of(m, "kept");
         f.existed = !f.kept.empty();
-        const auto mode = m.find("kept_mode");
-        if (mode != m.end() && mode->second.kind == JsonValue::Kind::number)
-          f.kept_mode = static_cast<std::uint32_t>(mode->second.number) & 07777;
+        const auto number = [&m](const char* key) -> std::optional<std::int64_t> {
+          const auto found = m.find(key);
+          if (found == m.end() || found->second.kind != JsonValue::Kind::number) return std::nullopt;
+          return found->second.number;
+        };
+        if (const auto mode = number("kept_mode"))
+          f.kept_attributes.mode = static_cast<std::uint32_t>(*mode) & 07777;
+        const auto uid = number("kept_uid"), gid = number("kept_gid"), written = number("kept_written_ns");
+        if (uid && gid && written && *uid >= 0 && *uid <= UINT32_MAX && *gid >= 0 && *gid <= UINT32_MAX)
+          f.kept_attributes.stamp =
+              FileStamp{static_cast<std::uint32_t>(*uid), static_cast<std::uint32_t>(*gid), *written};
         plan.files.push_back(f);
       }
       UndoFile& f = plan.files[it->second];
@@ -177,6 +230,10 @@ UndoPlan plan_undo(const RunRecord& record) {
 }
 
 bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, const std::string& kept_shown) {
+  if (const std::string refusal = refusal_of(plan, drive_of); !refusal.empty()) {
+    std::fprintf(stderr, "dosinst: %s; nothing undone\n", refusal.c_str());
+    return false;
+  }
   bool all = true;
   for (const std::string& host : plan.unplaced) {
     std::printf("kept %s: the log does not say which drive holds it\n", host.c_str());

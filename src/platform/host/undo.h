@@ -21,12 +21,12 @@ struct RunRecord {
 
 // What the log says of one file, from its first and its last event.
 struct UndoFile {
-  std::string at;                          // the full DOS path as its drive holds it
-  std::string shown;                       // how the lines name it: the host path, else `at`
-  bool existed = false;                    // before the installation first touched it
-  std::string kept;                        // its copy from before, when it existed
-  std::optional<std::uint32_t> kept_mode;  // its permission bits then; none: those of the copy
-  bool final_known = false;                // the last event says what the file holds
+  std::string at;                  // the full DOS path as its drive holds it
+  std::string shown;               // how the lines name it: the host path, else `at`
+  bool existed = false;            // before the installation first touched it
+  std::string kept;                // its copy from before, when it existed
+  KeptAttributes kept_attributes;  // its permission bits, owner and time then, where known
+  bool final_known = false;        // the last event says what the file holds
   bool final_present = false;
   std::string final_sha;
 };
@@ -54,6 +54,10 @@ using UndoDriveOf = std::function<Drive*(char letter)>;
 // Puts the files and directories back through their drives, the kept copies
 // coming from `kept` (which `kept_shown` names in the lines), and prints one
 // line for each thing it does or leaves; true when everything is as it was.
+// A plan that names a place on no drive of the log's start, or on one by a
+// path that is not plainly the drive's own (a "." or ".." step, a step that
+// leads out of the drive), or a kept copy that is not an entry of the
+// folder of kept files, is refused with a message before anything changes.
 bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, const std::string& kept_shown);
 
 // Puts the drives back as they were before the installation that `log_file`

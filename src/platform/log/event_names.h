@@ -6,7 +6,10 @@ namespace dosinst {
 
 constexpr const char EVENT_START[] = "start";
 constexpr const char EVENT_END[] = "end";
+// A directory about to be made: its line comes before it is.
 constexpr const char EVENT_DIRECTORY_CREATED[] = "directory_created";
+// A directory whose making then failed.
+constexpr const char EVENT_DIRECTORY_NOT_CREATED[] = "directory_not_created";
 // A file about to be written: its copy from before, when it existed, is kept.
 constexpr const char EVENT_FILE_OPENED[] = "file_opened";
 // A file as written, once closed: its size and SHA-256.

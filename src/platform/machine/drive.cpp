@@ -11,9 +11,9 @@ namespace {
 constexpr std::size_t CHUNK = 1 << 16;
 
 // Copies the file `source` of `from` into `dest` of `to`, whose attributes
-// become `set` or else those of the source; the source's own in `got`.
-bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DriveParts& dest,
-                std::optional<std::uint32_t> set, std::optional<std::uint32_t>& got) {
+// become `set` (its mode, else that of the source); the source's own in `got`.
+bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DriveParts& dest, KeptAttributes set,
+                KeptAttributes& got) {
   const int in = from.open(source, OpenMode::read);
   if (in < 0) return false;
   const int out = to.open(dest, OpenMode::write_create);
@@ -32,9 +32,12 @@ bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DrivePar
     copied = to.write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
   }
   std::uint32_t bits = 0;
-  if (from.attributes(in, bits)) got = bits;
-  if (!set) set = got;
-  copied = copied && (!set || to.set_attributes(out, *set));
+  if (from.attributes(in, bits)) got.mode = bits;
+  FileStamp stamp;
+  if (from.stamp(in, stamp)) got.stamp = stamp;
+  if (!set.mode) set.mode = got.mode;
+  copied = copied && (!set.mode || to.set_attributes(out, *set.mode));
+  copied = copied && (!set.stamp || to.set_stamp(out, *set.stamp));
   copied = to.close(out) && copied;
   from.close(in);
   return copied;
@@ -45,16 +48,15 @@ bool copy_entry(Drive& from, const DriveParts& source, Drive& to, const DrivePar
 // Owner-only, as a kept copy of a private file must stay.
 constexpr std::uint32_t KEPT_ATTRIBUTES = 0600;
 
-bool Drive::keep(const DriveParts& parts, Drive& store, const std::string& name,
-                 std::optional<std::uint32_t>& attributes) {
-  if (copy_entry(*this, parts, store, {name}, KEPT_ATTRIBUTES, attributes)) return true;
+bool Drive::keep(const DriveParts& parts, Drive& store, const std::string& name, KeptAttributes& attributes) {
+  if (copy_entry(*this, parts, store, {name}, KeptAttributes{KEPT_ATTRIBUTES, {}}, attributes)) return true;
   store.remove({name});
   return false;
 }
 
 bool Drive::put_back(const DriveParts& parts, Drive& store, const std::string& name,
-                     std::optional<std::uint32_t> attributes) {
-  std::optional<std::uint32_t> kept;
+                     const KeptAttributes& attributes) {
+  KeptAttributes kept;
   return copy_entry(store, {name}, *this, parts, attributes, kept);
 }
 

@@ -25,6 +25,20 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The owner of a file and when it was last written, as a host folder keeps them.
+struct FileStamp {
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::int64_t written_ns = 0;  // nanoseconds since 1970
+};
+
+// What a copy kept before a change gives back besides its bytes: the
+// file's attributes (a host folder: its permission bits) and its stamp.
+struct KeptAttributes {
+  std::optional<std::uint32_t> mode;
+  std::optional<FileStamp> stamp;
+};
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -49,6 +63,11 @@ class Drive {
   // to the reading and true to the setting.
   virtual bool attributes(int, std::uint32_t&) { return false; }
   virtual bool set_attributes(int, std::uint32_t) { return true; }
+  // Its owner and the time of its last change, read and given back the
+  // same way. Giving a file away needs the right to: a drive sets the
+  // owner where it may, and fails only where it should have been able to.
+  virtual bool stamp(int, FileStamp&) { return false; }
+  virtual bool set_stamp(int, const FileStamp&) { return true; }
 
   virtual bool remove(const DriveParts& parts) = 0;
   virtual bool make_dir(const DriveParts& parts) = 0;
@@ -92,15 +111,17 @@ class Drive {
   // Keeping an entry before it changes and putting it back: `keep` copies
   // the file `parts` whole into `store` as its root entry `name`, readable
   // by its owner alone (attributes 0600), and gives the file's own
-  // attributes in `attributes` when the drive has them (false, with nothing
-  // left in `store`, when it could not); `put_back` makes the file `parts`
-  // what `store` kept as `name` again, with `attributes`, or those of the
-  // kept copy when none are given. Done through open, read and write unless
-  // a drive knows better.
+  // attributes and stamp in `attributes` where the drive has them (false,
+  // with nothing left in `store`, when it could not); `put_back` makes the
+  // file `parts` what `store` kept as `name` again, with `attributes` (the
+  // mode of the kept copy when none is given). Done through open, read and
+  // write unless a drive knows better: a host folder writes the copy under a
+  // name of its own beside the file and renames it into place, so that the
+  // file is whole whenever the work stops.
   virtual bool keep(const DriveParts& parts, Drive& store, const std::string& name,
-                    std::optional<std::uint32_t>& attributes);
+                    KeptAttributes& attributes);
   virtual bool put_back(const DriveParts& parts, Drive& store, const std::string& name,
-                        std::optional<std::uint32_t> attributes);
+                        const KeptAttributes& attributes);
 };
 
 // Whether `parts` names a file of `drive` that can be opened.
