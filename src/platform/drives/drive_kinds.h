@@ -29,4 +29,9 @@ std::span<const DriveKind> drive_kinds();
 // with `error` set, when that kind cannot open it.
 std::unique_ptr<Drive> open_drive(const std::string& path, std::string& error);
 
+// The drive of a `--drive` path, written in place: a hard-disk or
+// superfloppy image when `path` is a regular file, or `IMAGE@N` of one, else
+// the host folder. Null, with `error` saying why, when it cannot be opened.
+std::unique_ptr<Drive> open_machine_drive(const std::string& path, std::string& error);
+
 }  // namespace dosinst

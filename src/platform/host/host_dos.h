@@ -80,6 +80,8 @@ class HostDos : public DosMachine, public StartMachine {
   void return_disk(const std::string& dir) override;
 
  private:
+  // Sets every drive aside before a start; false, said on standard error, when one could not be written.
+  bool drives_set_aside();
   explicit HostDos(Console& console);
   std::unique_ptr<ProgramRouter> programs_;
   std::vector<std::string> process_env_;
