@@ -35,6 +35,16 @@ std::unique_ptr<FatImageDrive> FatImageDrive::open(const std::string& path, int 
     m.sectors_per_track = le16(boot + 24);
     m.heads = le16(boot + 26);
   }
+  // The first entry in use of the table at sector 0 (its size not 0).
+  std::uint8_t mbr[512] = {};
+  if (m.partition >= 1 && m.partition <= 4 && drive->image_->file->read_at(0, mbr, sizeof mbr)) {
+    int first = 0;
+    for (int i = 0; i < 4 && first == 0; ++i) {
+      const std::uint8_t* e = mbr + 446 + 16 * i;
+      if ((e[12] | e[13] | e[14] | e[15]) != 0) first = i + 1;
+    }
+    m.first_in_table = first == m.partition;
+  }
   const std::uint64_t track = std::uint64_t{m.bytes_per_sector} * m.sectors_per_track * m.heads;
   if (track != 0) m.cylinders = static_cast<std::uint32_t>(drive->image_->file->size() / track);
   return drive;

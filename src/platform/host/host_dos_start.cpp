@@ -51,6 +51,7 @@ std::vector<StartDrive> HostDos::start_drives() {
     drive.letter = static_cast<char>('A' + i);
     drive.host_root = slot.drive->host_root();
     drive.cwd = slot.cwd;
+    drive.written_image = slot.drive->disk_image(drive.image);
     if (i + 1 == disk_drive_) {
       const Disk& disk = disks_[disk_in_drive_];
       drive.disk_drive = true;

@@ -37,6 +37,9 @@ struct DriveImage {
   std::uint32_t sectors_per_track = 0;
   std::uint32_t heads = 0;
   std::uint32_t cylinders = 0;
+  // The volume is in the first entry of the partition table that is in use
+  // (the one an emulator mounts when it is given no partition number).
+  bool first_in_table = false;
 };
 
 class Drive {

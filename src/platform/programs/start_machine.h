@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/machine/drive.h"
 
 namespace dosinst {
 
@@ -27,6 +28,9 @@ struct StartDrive {
   std::string label;
   bool lent = false;
   std::vector<std::string> lent_labels;
+  // A drive that is a disk image written in place (host_root its file).
+  bool written_image = false;
+  DriveImage image;
 };
 
 class StartMachine {
