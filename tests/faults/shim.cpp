@@ -4,6 +4,9 @@
 // says what to do:
 //   DOSINST_FAULT=KIND:N        the N-th call of KIND (from 1) fails with a
 //                               fitting errno instead of being made
+//   DOSINST_FAULT_KILL=1        the process kills itself with SIGKILL at that
+//                               call instead, before it is made, as a crash
+//                               or a power cut would stop it there
 //   DOSINST_FAULT_COUNT=FILE    at exit, FILE gets one line "KIND COUNT" for
 //                               each kind, and "injected KIND N" when the
 //                               fault was injected
@@ -70,6 +73,7 @@ int armed = 0;
 int fault_kind = -1;
 long fault_number = 0;
 bool fault_kills = false;  // "KIND:N:kill": the process is killed there instead
+bool kill_at_fault = false;
 char count_file[4096];
 pid_t owner = 0;
 char written[1 << 16];  // "wrote PATH" lines
@@ -82,6 +86,7 @@ bool hit(Kind kind) {
   if (!armed || shared == nullptr) return false;
   const long n = __atomic_add_fetch(&shared->counts[kind], 1, __ATOMIC_SEQ_CST);
   if (kind != fault_kind || n != fault_number) return false;
+  if (kill_at_fault) raise(SIGKILL);
   __atomic_store_n(&shared->injected, 1, __ATOMIC_SEQ_CST);
   if (fault_kills) kill(getpid(), SIGKILL);
   return true;
@@ -287,6 +292,9 @@ __attribute__((constructor)) void start() {
     }
   }
   if (counts != nullptr) snprintf(count_file, sizeof count_file, "%s", counts);
+  const char* kill = getenv("DOSINST_FAULT_KILL");
+  kill_at_fault = kill != nullptr && strcmp(kill, "1") == 0;
+  unsetenv("DOSINST_FAULT_KILL");
   unsetenv("DOSINST_FAULT");
   unsetenv("DOSINST_FAULT_COUNT");
   unsetenv("LD_PRELOAD");

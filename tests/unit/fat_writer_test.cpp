@@ -288,5 +288,27 @@ TEST(FatWriter, ReadOnlyFilesAreReadNotWritten) {
   EXPECT_EQ(device.writes(), 0u);
 }
 
+// Only an empty directory is removed; its cluster is free again and a new
+// directory made in the same place starts empty.
+TEST(FatWriter, RemoveDirTakesOnlyAnEmptyDirectory) {
+  MemoryDevice device(sound_volume().bytes);
+  std::string error;
+  auto w = FatWriter::open(device, fixed_now, error);
+  ASSERT_TRUE(w) << error;
+  const std::uint64_t free_before = w->free_bytes();
+  EXPECT_EQ(w->remove_dir({"SUB"}), FatStatus::exists);
+  EXPECT_EQ(w->remove_dir({"ROOT.TXT"}), FatStatus::not_directory);
+  EXPECT_EQ(w->remove_dir({"NONE"}), FatStatus::missing);
+  EXPECT_EQ(w->remove({"SUB", "FILE.TXT"}), FatStatus::ok);
+  EXPECT_EQ(w->remove_dir({"SUB"}), FatStatus::ok);
+  FatEntry entry;
+  EXPECT_FALSE(w->volume().find({"SUB"}, entry));
+  EXPECT_EQ(w->free_bytes(), free_before + 3 * w->volume().geometry().bytes_per_cluster);
+  ASSERT_EQ(w->make_dir({"NEW"}), FatStatus::ok);
+  ASSERT_TRUE(w->volume().find({"NEW"}, entry));
+  EXPECT_TRUE(w->volume().list(entry).empty());
+  ASSERT_TRUE(w->flush(error)) << error;
+}
+
 }  // namespace
 }  // namespace dosinst

@@ -1,6 +1,7 @@
 #include "platform/dosbox/dosbox_config.h"
 
 #include <cstring>
+#include <string>
 
 namespace dosinst {
 
@@ -44,7 +45,11 @@ bool mount_line(const DosboxDrive& drive, std::string& line, std::string& error)
   std::string word;
   if (!host_word(drive.host_path, word, error)) return false;
   const std::string letter(1, drive.letter);
-  if (drive.image) {
+  if (drive.hard_disk) {
+    line = "imgmount " + letter + " " + word + " -size " + std::to_string(drive.geometry[0]) + "," +
+           std::to_string(drive.geometry[1]) + "," + std::to_string(drive.geometry[2]) + "," +
+           std::to_string(drive.geometry[3]) + " -t hdd -fs fat";
+  } else if (drive.image) {
     line = "imgmount " + letter + " " + word + " -t floppy";
   } else {
     line = "mount " + letter + " " + word;

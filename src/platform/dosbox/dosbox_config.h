@@ -16,6 +16,10 @@ struct DosboxDrive {
   std::string host_path;   // absolute: a directory, or a floppy image
   bool image = false;      // host_path is a floppy image file
   bool read_only = false;  // DOSBox may not change it (the disk in the disk drive)
+  // host_path is a partitioned hard-disk image: its geometry as DOSBox
+  // takes it (bytes a sector, sectors a track, heads, cylinders).
+  bool hard_disk = false;
+  unsigned geometry[4] = {512, 63, 16, 0};
   bool has_label = false;  // a directory's volume label
   std::string label;
   // The drive's current directory: components from the root, each a DOS

@@ -46,13 +46,17 @@ std::unique_ptr<ImageDrive> ImageDrive::open_source(std::unique_ptr<ImageSource>
 }
 
 bool ImageDrive::resolve(const DriveParts& parts, DriveParts& matched) {
+  return resolve_on_volume(*volume_, parts, matched);
+}
+
+bool resolve_on_volume(FatVolume& volume, const DriveParts& parts, DriveParts& matched) {
   matched.clear();
   DriveParts prefix;
   bool missing = false;
   for (const auto& component : parts) {
     prefix.push_back(component);
     FatEntry entry;
-    if (!missing && volume_->find(prefix, entry)) {
+    if (!missing && volume.find(prefix, entry)) {
       matched.push_back(entry.name);
     } else {
       missing = true;

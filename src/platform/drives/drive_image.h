@@ -61,4 +61,8 @@ class ImageDrive : public Drive {
   std::vector<FatFile> files_;  // a closed slot holds a file that is not open
 };
 
+// The components of `parts` as `volume` holds them: each existing one as its
+// entry is named, a missing one and all after it as DOS cuts them.
+bool resolve_on_volume(FatVolume& volume, const DriveParts& parts, DriveParts& matched);
+
 }  // namespace dosinst

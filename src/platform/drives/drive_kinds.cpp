@@ -3,10 +3,12 @@
 #include <iterator>
 
 #include "platform/archive/set_source.h"
+#include "platform/drives/drive_fat_image.h"
 #include "platform/drives/drive_image.h"
 #include "platform/drives/drive_local.h"
 #include "platform/drives/drive_members.h"
 #include "platform/drives/image_file.h"
+#include "platform/fat/partition_table.h"
 #include "platform/host/host_files.h"
 
 namespace dosinst {
@@ -82,6 +84,21 @@ std::unique_ptr<Drive> open_drive(const std::string& path, std::string& error) {
   }
   error = "disk '" + path + "' is of no kind of drive";
   return nullptr;
+}
+
+std::unique_ptr<Drive> open_machine_drive(const std::string& path, std::string& error) {
+  // A file whose own name ends in "@N" is that file; else "@N" names a
+  // partition of the file before it.
+  std::string image = path;
+  int partition = 0;
+  if (!regular_file(path)) split_partition_suffix(path, image, partition);
+  if (regular_file(image)) {
+    std::string why;
+    std::unique_ptr<Drive> drive = FatImageDrive::open(image, partition, why);
+    if (drive == nullptr) error = "image '" + path + "': " + why;
+    return drive;
+  }
+  return LocalDrive::open(path, error);
 }
 
 }  // namespace dosinst

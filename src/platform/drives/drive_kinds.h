@@ -44,5 +44,9 @@ std::unique_ptr<Drive> open_drive(const std::string& path, std::string& error);
 // The disks at the host path `path`: one, or a kind's whole set. False, with
 // `error` set, when the kind that claims the path cannot open them.
 bool open_disks(const std::string& path, std::vector<OpenedDisk>& out, std::string& error);
+// The drive of a `--drive` path, written in place: a hard-disk or
+// superfloppy image when `path` is a regular file, or `IMAGE@N` of one, else
+// the host folder. Null, with `error` saying why, when it cannot be opened.
+std::unique_ptr<Drive> open_machine_drive(const std::string& path, std::string& error);
 
 }  // namespace dosinst

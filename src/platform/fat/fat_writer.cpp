@@ -403,7 +403,11 @@ FatStatus FatWriter::make_dir(const std::vector<std::string>& path) {
   return made;
 }
 
-FatStatus FatWriter::remove(const std::vector<std::string>& path) {
+FatStatus FatWriter::remove(const std::vector<std::string>& path) { return remove_entry(path, false); }
+
+FatStatus FatWriter::remove_dir(const std::vector<std::string>& path) { return remove_entry(path, true); }
+
+FatStatus FatWriter::remove_entry(const std::vector<std::string>& path, bool directory) {
   FatEntry parent;
   std::uint8_t name[11];
   const FatStatus where = find_parent(path, parent, name);
@@ -411,9 +415,20 @@ FatStatus FatWriter::remove(const std::vector<std::string>& path) {
   Lookup found;
   if (!look_in(parent, name, found)) return FatStatus::io_error;
   if (!found.found) return FatStatus::missing;
-  if (found.entry.is_directory()) return FatStatus::is_directory;
+  if (found.entry.is_directory() != directory)
+    return directory ? FatStatus::not_directory : FatStatus::is_directory;
   for (const Handle& h : handles_)
     if (h.open && h.entry == found.entry.entry_offset) return FatStatus::in_use;
+  if (directory) {
+    // Only an empty directory goes: nothing in it but "." and "..".
+    bool empty = true;
+    volume_->scan(found.entry, [&](const std::uint8_t* raw, std::uint64_t) {
+      empty = raw[0] == DELETED || raw[0] == '.';
+      return empty;
+    });
+    if (!empty) return FatStatus::exists;
+    if (snapshot_->key == found.entry.first_cluster) snapshot_->valid = false;
+  }
   std::uint32_t length;
   if (volume_->follow_chain(found.entry.first_cluster, length) != ChainEnd::end_mark)
     return FatStatus::damaged;

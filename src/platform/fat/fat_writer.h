@@ -91,6 +91,8 @@ class FatWriter {
 
   FatStatus remove(const std::vector<std::string>& path);
   FatStatus make_dir(const std::vector<std::string>& path);
+  // Removes an empty directory; `exists` when it holds anything.
+  FatStatus remove_dir(const std::vector<std::string>& path);
 
   // Free clusters times the cluster size.
   std::uint64_t free_bytes() const;
@@ -108,6 +110,7 @@ class FatWriter {
   int open_handle(const std::vector<std::string>& path, bool create, bool append, bool writable,
                   FatStatus& status);
   FatStatus find_parent(const std::vector<std::string>& path, FatEntry& parent, std::uint8_t name[11]);
+  FatStatus remove_entry(const std::vector<std::string>& path, bool directory);
   bool look_in(const FatEntry& dir, const std::uint8_t name[11], Lookup& out);
   FatStatus make_room(const FatEntry& dir, Lookup& found);
   FatStatus new_entry(const FatEntry& dir, const std::uint8_t name[11], std::uint8_t attributes,

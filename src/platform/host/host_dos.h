@@ -87,6 +87,8 @@ class HostDos : public DosMachine, public StartMachine {
   const std::vector<std::string>& disk_names() const { return disk_names_; }
 
  private:
+  // Sets every drive aside before a start; false, said on standard error, when one could not be written.
+  bool drives_set_aside();
   explicit HostDos(Console& console);
   std::unique_ptr<ProgramRouter> programs_;
   std::vector<std::string> process_env_;

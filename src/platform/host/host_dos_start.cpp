@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/drives/drive_local.h"
-#include "platform/host/host_dos.h"
 #include "platform/drives/image_extract.h"
+#include "platform/host/host_dos.h"
 #include "platform/programs/host_process.h"
 #include "platform/programs/program_files.h"
 #include "platform/programs/program_router.h"
@@ -13,8 +13,19 @@
 
 namespace dosinst {
 
+// Every drive written out before a start: a program in an emulator reads
+// an image drive's file itself.
+bool HostDos::drives_set_aside() {
+  std::string error;
+  if (set_aside_drives(error)) return true;
+  std::fprintf(stderr, "dosinst: no program is started: a drive cannot be written: %s\n", error.c_str());
+  forget_names();
+  return false;
+}
+
 int HostDos::start_program(const char*, const char* const* argv) {
   console_->flush();
+  if (!drives_set_aside()) return -1;
   const int status = programs_->start(*this, program_call(*this, argv, false));
   // Whatever the program did to the drives, their names are read anew.
   forget_names();
@@ -23,6 +34,7 @@ int HostDos::start_program(const char*, const char* const* argv) {
 
 int HostDos::run_interpreter(const char* const* argv) {
   console_->flush();
+  if (!drives_set_aside()) return -1;
   const int status = programs_->start(*this, program_call(*this, argv, true));
   forget_names();
   return status;
@@ -39,6 +51,7 @@ std::vector<StartDrive> HostDos::start_drives() {
     drive.letter = static_cast<char>('A' + i);
     drive.host_root = slot.drive->host_root();
     drive.cwd = slot.cwd;
+    drive.written_image = slot.drive->disk_image(drive.image);
     if (i + 1 == disk_drive_) {
       const Disk& disk = disks_[disk_in_drive_];
       drive.disk_drive = true;

@@ -72,7 +72,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
   dos->programs_ = std::make_unique<ProgramRouter>(config.dosbox);
   for (const auto& [letter, dir] : config.drives) {
     std::string why;
-    auto drive = LocalDrive::open(dir, why);
+    std::shared_ptr<Drive> drive = open_machine_drive(dir, why);
     if (drive == nullptr) {
       error = "drive " + std::string(1, letter) + ": " + why;
       return nullptr;

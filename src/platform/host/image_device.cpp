@@ -14,20 +14,20 @@ namespace dosinst {
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    error = "cannot open '" + path + "' for writing: " + std::strerror(errno);
+    error = std::string("it cannot be opened for writing: ") + std::strerror(errno);
     return nullptr;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    error = "'" + path + "' is not a regular file";
+    error = "it is not a regular file";
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int why = errno;
     ::close(fd);
-    error = why == EWOULDBLOCK ? "'" + path + "' is in use: another program holds its lock"
-                               : "cannot lock '" + path + "': " + std::strerror(why);
+    error = why == EWOULDBLOCK ? std::string("it is in use: another program holds its lock")
+                               : std::string("it cannot be locked: ") + std::strerror(why);
     return nullptr;
   }
   return std::unique_ptr<ImageDevice>(new ImageDevice(fd, static_cast<std::uint64_t>(st.st_size)));

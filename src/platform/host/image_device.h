@@ -19,7 +19,8 @@ namespace dosinst {
 class ImageDevice : public BlockDevice {
  public:
   // Opens the regular file `path` for reading and writing and locks it.
-  // Null with `error` saying why (missing, not a regular file, locked).
+  // Null with `error` saying why (missing, not a regular file, locked), of
+  // the file as "it", for the caller to name.
   static std::unique_ptr<ImageDevice> open(const std::string& path, std::string& error);
   ~ImageDevice() override;
   ImageDevice(const ImageDevice&) = delete;

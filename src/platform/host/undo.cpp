@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/dos_path.h"
+#include "platform/drives/drive_kinds.h"
 #include "platform/drives/drive_local.h"
 #include "platform/host/host_files.h"
 #include "platform/log/event_names.h"
@@ -270,13 +271,13 @@ int undo_installation(const std::string& log_file) {
     std::fprintf(stderr, "dosinst: %s: %s; nothing undone\n", log_file.c_str(), error.c_str());
     return 1;
   }
-  std::map<char, std::unique_ptr<LocalDrive>> drives;
+  std::map<char, std::unique_ptr<Drive>> drives;
   const UndoDriveOf drive_of = [&](char letter) -> Drive* {
     auto it = drives.find(letter);
     if (it == drives.end()) {
       const auto root = plan.roots.find(letter);
-      std::unique_ptr<LocalDrive> drive;
-      if (root != plan.roots.end()) drive = LocalDrive::open(root->second, error);
+      std::unique_ptr<Drive> drive;
+      if (root != plan.roots.end()) drive = open_machine_drive(root->second, error);
       it = drives.emplace(letter, std::move(drive)).first;
     }
     return it->second.get();

@@ -55,6 +55,18 @@ Drive* DosMachine::locate(const char* dos_path, DriveParts& parts, int* drive_ou
   return slot.drive.get();
 }
 
+bool DosMachine::set_aside_drives(std::string& error) {
+  bool all = true;
+  for (auto& slot : drives_) {
+    std::string why;
+    if (slot.drive != nullptr && !slot.drive->set_aside(why)) {
+      if (all) error = why;
+      all = false;
+    }
+  }
+  return all;
+}
+
 void DosMachine::forget_names() {
   for (auto& slot : drives_)
     if (slot.drive != nullptr) slot.drive->forget_names();

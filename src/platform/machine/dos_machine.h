@@ -74,6 +74,10 @@ class DosMachine : public Dos {
   // After a started program: what the drives know of their names is read
   // again.
   void forget_names();
+  // Before a program is started: what the drives hold in memory is written
+  // out and dropped (see Drive::set_aside). False, with `error`, when a
+  // drive could not write it.
+  bool set_aside_drives(std::string& error);
   // Whether the last program started ran in an emulator (DOSBox) rather
   // than on the host.
   virtual bool last_start_in_emulator() const { return false; }

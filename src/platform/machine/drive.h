@@ -39,6 +39,23 @@ struct KeptAttributes {
   std::optional<FileStamp> stamp;
 };
 
+// A disk image that a drive writes in place, as an emulator is to mount it.
+struct DriveImage {
+  std::string path;          // the image file
+  std::uint64_t offset = 0;  // bytes from its start to the volume's boot sector
+  int partition = 0;         // 1-4 primary, 5 on logical; 0: the whole image is the volume
+  int fat_bits = 12;         // 12, 16 or 32
+  // The disk's geometry: the volume's own figures of sectors a track and
+  // heads, and the cylinders the image's size gives with them.
+  std::uint32_t bytes_per_sector = 512;
+  std::uint32_t sectors_per_track = 0;
+  std::uint32_t heads = 0;
+  std::uint32_t cylinders = 0;
+  // The volume is in the first entry of the partition table that is in use
+  // (the one an emulator mounts when it is given no partition number).
+  bool first_in_table = false;
+};
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -102,6 +119,14 @@ class Drive {
   // A started program may have changed the drive: names read before are
   // read again.
   virtual void forget_names() {}
+  // Before a program is started that may change the drive behind its back:
+  // what the drive holds in memory is written out and dropped, so that the
+  // program sees every change and `forget_names` afterwards reads the drive
+  // afresh. False, with `error` saying why, when it could not be written.
+  virtual bool set_aside(std::string&) { return true; }
+  // The image a drive writes in place, for an emulator to mount; false for
+  // every other drive.
+  virtual bool disk_image(DriveImage&) const { return false; }
   // Where the drive lies on the host: the directory of its root, or the
   // image file of an image drive.
   virtual std::string host_root() const = 0;

@@ -38,6 +38,38 @@ bool folder_label(const std::vector<std::string>& labels, std::string& label) {
   return true;
 }
 
+// An image drive written in place as DOSBox mounts it; the reason when it
+// cannot. DOSBox reads FAT12 and FAT16, mounts a volume without a partition
+// table only as a floppy, and of a partitioned image the first partition in
+// use of the table.
+std::string mount_written_image(const StartDrive& drive, DosboxDrive& out) {
+  const DriveImage& image = drive.image;
+  const std::string what = std::string("drive ") + drive.letter + ": is ";
+  if (image.fat_bits == 32)
+    return what + "a FAT32 volume, which DOSBox cannot read (it reads FAT12 and FAT16)";
+  out.host_path = image.path;
+  if (image.partition == 0) {
+    if (too_big_for_dosbox(image.path))
+      return what + "a volume without a partition table larger than a floppy, which DOSBox cannot mount";
+    out.image = true;
+    return "";
+  }
+  if (!image.first_in_table)
+    return what + "partition " + std::to_string(image.partition) +
+           " of its image, and DOSBox mounts only the first partition of the table";
+  const bool usual = image.sectors_per_track >= 1 && image.sectors_per_track <= 63 && image.heads >= 1 &&
+                     image.heads <= 255 && image.cylinders >= 1;
+  out.hard_disk = true;
+  out.geometry[0] = image.bytes_per_sector;
+  out.geometry[1] = usual ? image.sectors_per_track : 63;
+  out.geometry[2] = usual ? image.heads : 16;
+  std::uint64_t bytes = 0;
+  regular_file_size(image.path, bytes);
+  out.geometry[3] =
+      usual ? image.cylinders : static_cast<unsigned>(bytes / (std::uint64_t{out.geometry[0]} * 63 * 16));
+  return "";
+}
+
 // The DOS environment as NAME=VALUE lines, in the order of its variables.
 std::vector<std::string> environment_lines(const DosEnvironment& env) {
   std::vector<std::string> list;
@@ -46,7 +78,7 @@ std::vector<std::string> environment_lines(const DosEnvironment& env) {
 }
 
 // The machine as DOSBox is to show it, without the command.
-DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_type) {
+DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_type, std::string& refusal) {
   DosboxStart start;
   start.machine = machine_type;
   start.current_drive = static_cast<char>('A' + machine.dos().current_drive() - 1);
@@ -55,6 +87,7 @@ DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_typ
     out.letter = drive.letter;
     out.host_path = drive.host_root;
     out.cwd = drive.cwd;
+    if (drive.written_image && refusal.empty()) refusal = mount_written_image(drive, out);
     if (drive.disk_drive) {
       out.read_only = true;
       out.image = regular_file(out.host_path);
@@ -155,7 +188,13 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   // folder of its files, as to a program on the host.
   std::string lent;
   if (disk_lent_to_dosbox(machine) && !machine.lend_disk(lent)) return -1;
-  DosboxStart start = dosbox_machine(machine, machine_type_);
+  std::string refusal;
+  DosboxStart start = dosbox_machine(machine, machine_type_, refusal);
+  if (!refusal.empty()) {
+    machine.return_disk(lent);
+    say_error(word + " cannot be started in DOSBox: " + refusal);
+    return -1;
+  }
   start.command = command;
   std::string error;
   std::vector<std::string> notes;

@@ -1,6 +1,7 @@
 #include "platform/programs/host_starter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -166,6 +167,18 @@ int run_command_line(StartMachine& machine, const char* const* argv) {
 }  // namespace
 
 int HostStarter::start(StartMachine& machine, const ProgramCall& call) {
+  // A program on the host works in the current drive's folder: an image
+  // written in place has none.
+  const char current = static_cast<char>('A' + machine.dos().current_drive() - 1);
+  for (const StartDrive& drive : machine.start_drives())
+    if (drive.letter == current && drive.written_image) {
+      std::fprintf(stderr,
+                   "dosinst: %s cannot be started on the host: drive %c: is a disk image, whose files a host "
+                   "program cannot reach; --programs dosbox starts it in DOSBox\n",
+                   call.argv[0], current);
+      std::fflush(stderr);
+      return -1;
+    }
   std::string lent;
   if (!machine.lend_disk(lent)) return -1;
   const int status =

@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
+#include "platform/machine/drive.h"
 
 namespace dosinst {
 
@@ -31,6 +32,9 @@ struct StartDrive {
   // files and no image that an emulator can mount as it is (a decoded
   // ImageDisk or TeleDisk image, a disk of an archive).
   bool copy_only = false;
+  // A drive that is a disk image written in place (host_root its file).
+  bool written_image = false;
+  DriveImage image;
 };
 
 class StartMachine {

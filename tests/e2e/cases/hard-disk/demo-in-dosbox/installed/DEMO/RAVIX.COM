@@ -1,0 +1,1 @@
+screen driver ravix (demo stand-in)
