@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "platform/archive/member_path.h"
 #include "platform/streams/output.h"
@@ -19,8 +18,6 @@ namespace {
 constexpr std::size_t ISO_DESCRIPTOR = 0x8000;
 constexpr std::size_t ISO_VOLUME_ID = 40;
 constexpr std::size_t ISO_VOLUME_ID_BYTES = 32;
-// Threads that decode a zip's members at once.
-constexpr unsigned ZIP_THREADS_MAX = 8;
 
 struct ArchiveHandle {
   archive* a = archive_read_new();
@@ -55,12 +52,9 @@ std::string why_of(archive* a, const char* otherwise) {
   return text != nullptr && *text != '\0' ? text : otherwise;
 }
 
-// Reads every member of the opened archive `a`; with `headers_only`, the
-// members are checked and their stores made but their data is left for
-// read_zip_data (`data_of` then holds, for each header, the member that takes
-// its data, or -1).
+// Reads every member of the opened archive `a`.
 bool read_members(archive* a, const std::string& name, const ArchiveLimits& limits, ArchiveContents& out,
-                  std::string& error, bool headers_only = false, std::vector<long>* data_of = nullptr) {
+                  std::string& error) {
   out.members.clear();
   std::uint64_t total = 0, in_memory = 0;
   std::vector<char> buffer(64 * 1024);
@@ -68,7 +62,6 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a, &entry);
     if (status == ARCHIVE_EOF) break;
-    if (data_of != nullptr) data_of->push_back(-1);
     const char* raw = status >= ARCHIVE_WARN && entry != nullptr ? archive_entry_pathname(entry) : nullptr;
     const std::string name_shown = raw != nullptr ? shown(raw) : "";
     if (status < ARCHIVE_WARN) {
@@ -127,18 +120,6 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
       error = member + why;
       return false;
     }
-    if (headers_only) {
-      // Only members of declared sizes are read apart.
-      if (!declared) {
-        error = member + "no declared size";
-        return false;
-      }
-      data_of->back() = static_cast<long>(out.members.size());
-      total += size;
-      if (m.data->in_memory()) in_memory += size;
-      out.members.push_back(std::move(m));
-      continue;
-    }
     for (;;) {
       const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
       if (n == 0) break;
@@ -171,71 +152,6 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
   return true;
 }
 
-// The data of the members of a zip whose headers read_members has read,
-// decoded by several threads at once, each from its own handle of the file
-// and its own share of the members (the zip's central directory lets each
-// skip the others' data). The first member in archive order that fails gives
-// the error.
-bool read_zip_data(const std::string& path, const std::vector<long>& data_of, ArchiveContents& out,
-                   std::string& error) {
-  const unsigned threads = std::min<unsigned>(ZIP_THREADS_MAX, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::string> errors(out.members.size());
-  auto work = [&](unsigned share) {
-    ArchiveHandle h;
-    support_formats(h.a);
-    if (archive_read_open_filename(h.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-      if (!out.members.empty()) errors[0] = "'" + path + "': " + why_of(h.a, "not an archive");
-      return;
-    }
-    std::vector<char> buffer(64 * 1024);
-    std::size_t files = 0;
-    for (std::size_t header = 0; header < data_of.size(); ++header) {
-      archive_entry* entry = nullptr;
-      if (archive_read_next_header(h.a, &entry) < ARCHIVE_WARN) {
-        for (std::size_t rest = header; rest < data_of.size(); ++rest)
-          if (data_of[rest] >= 0) {
-            errors[static_cast<std::size_t>(data_of[rest])] = "'" + path + "': " + why_of(h.a, "the archive is damaged or cut short");
-            break;
-          }
-        return;
-      }
-      if (data_of[header] < 0 || files++ % threads != share) continue;
-      ArchiveMember& m = out.members[static_cast<std::size_t>(data_of[header])];
-      std::string& why = errors[static_cast<std::size_t>(data_of[header])];
-      const std::string member = "'" + path + "', member '" + shown(m.path) + "': ";
-      const std::uint64_t size = static_cast<std::uint64_t>(archive_entry_size(entry));
-      for (;;) {
-        const la_ssize_t n = archive_read_data(h.a, buffer.data(), buffer.size());
-        if (n == 0) break;
-        std::string fault;
-        if (n < 0) {
-          why = member + why_of(h.a, "the member does not decode");
-        } else if (static_cast<std::uint64_t>(n) > size - m.data->size()) {
-          why = member + "decodes to more than its declared " + std::to_string(size) + " bytes";
-        } else if (!m.data->append(buffer.data(), static_cast<std::size_t>(n), fault)) {
-          why = member + fault;
-        }
-        if (!why.empty()) return;
-      }
-      if (m.data->size() != size) {
-        why = member + "decodes to " + std::to_string(m.data->size()) + " of its declared " + std::to_string(size) +
-              " bytes";
-        return;
-      }
-    }
-  };
-  std::vector<std::thread> running;
-  for (unsigned share = 1; share < threads; ++share) running.emplace_back(work, share);
-  work(0);
-  for (std::thread& t : running) t.join();
-  for (const std::string& e : errors)
-    if (!e.empty()) {
-      error = e;
-      return false;
-    }
-  return true;
-}
-
 }  // namespace
 
 std::string iso9660_volume_id(const std::uint8_t* head, std::size_t size) {
@@ -262,19 +178,6 @@ bool read_archive_memory(const std::uint8_t* data, std::size_t size, const std::
 
 bool read_archive_file(const std::string& path, const ArchiveLimits& limits, ArchiveContents& out,
                        std::string& error) {
-  {
-    // A zip is read in two steps, its headers and then its members' data on
-    // several threads; anything else, and a zip whose headers do not all
-    // read, in one pass, which names what is wrong.
-    ArchiveHandle h;
-    support_formats(h.a);
-    std::vector<long> data_of;
-    std::string ignored;
-    if (archive_read_open_filename(h.a, path.c_str(), 64 * 1024) == ARCHIVE_OK &&
-        read_members(h.a, path, limits, out, ignored, true, &data_of) &&
-        archive_format(h.a) == ARCHIVE_FORMAT_ZIP)
-      return read_zip_data(path, data_of, out, error);
-  }
   ArchiveHandle h;
   support_formats(h.a);
   if (archive_read_open_filename(h.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
