@@ -29,6 +29,6 @@ printf '\011' | dd of=range.imd bs=1 seek="$at" conv=notrunc 2>/dev/null || exit
 zip -q range.zip range.imd || exit 1
 "$TD0_WRITE" --advanced DISK1.IMG 40 2 9 bad.td0 || exit 1
 # Past the 12-byte header, the compressed stream turned to noise.
-head -c 3000 /dev/urandom | dd of=bad.td0 bs=1 seek=40 conv=notrunc 2>/dev/null || exit 1
+openssl enc -aes-128-ctr -K 0 -iv 0 -nosalt </dev/zero 2>/dev/null | head -c 3000 | dd of=bad.td0 bs=1 seek=40 conv=notrunc 2>/dev/null || exit 1
 rm A.DAT INSTALL.TXT DISK2.IMG
 rmdir sub
