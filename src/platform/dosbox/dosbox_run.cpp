@@ -68,8 +68,7 @@ SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, con
 
 // The process environment with DOSBox's places of its own moved into `dir`
 // and SDL told how to show the machine.
-std::vector<std::string> dosbox_environment(char* const* process_env, const std::string& dir,
-                                            bool display) {
+std::vector<std::string> dosbox_environment(char* const* process_env, const std::string& dir, bool display) {
   static const char* const moved[] = {
       "HOME",           "TMPDIR",          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
       "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "XAUTHORITY",    "SDL_VIDEODRIVER"};
@@ -178,7 +177,8 @@ int run_dosbox(const std::string& dosbox, const std::string& sandbox, const Dosb
     // anywhere.
     const std::string real = host_real_path(dosbox);
     request.file = sandbox;
-    request.args = sandbox_command(sandbox, dosbox_view(shown, real, dir.path, display), {real, "-conf", conf});
+    request.args =
+        sandbox_command(sandbox, dosbox_view(shown, real, dir.path, display), {real, "-conf", conf});
   }
   request.envp = envp.data();
   request.dir = dir.path;

@@ -172,8 +172,8 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   return status;
 }
 
-int DosboxStarter::run_with_screen(const std::string& dosbox, const std::string& word, const DosboxStart& start,
-                                   char* const* process_env, std::string& error,
+int DosboxStarter::run_with_screen(const std::string& dosbox, const std::string& word,
+                                   const DosboxStart& start, char* const* process_env, std::string& error,
                                    std::vector<std::string>& notes, int& ended_by) {
   ScreenRun ended = ScreenRun::ended;
   const DosboxBeside beside = screen_->beside(word, ended);

@@ -18,7 +18,7 @@
 namespace dosinst {
 
 struct HeldSignals {
-  struct sigaction old[4] {};
+  struct sigaction old[4]{};
 };
 
 namespace {

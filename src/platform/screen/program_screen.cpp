@@ -37,7 +37,8 @@ bool parse_screen_place(const std::string& text, ScreenPlace& place) {
 bool ProgramScreen::drawn() const {
   if (settings_.place == ScreenPlace::window) return false;
   if (settings_.place == ScreenPlace::automatic && has_display()) return false;
-  return ::isatty(settings_.terminal_out) != 0 && (settings_.unattended || ::isatty(settings_.terminal_in) != 0);
+  return ::isatty(settings_.terminal_out) != 0 &&
+         (settings_.unattended || ::isatty(settings_.terminal_in) != 0);
 }
 
 bool ProgramScreen::linked() const {
@@ -92,8 +93,7 @@ DosboxBeside ProgramScreen::beside(const std::string& word, ScreenRun& ended) {
                        " s for a key that no answer gives; it was ended. Its last screen:\n";
     if (result.graphics)
       text += "(a graphics mode: the screen can be seen only in a window, --programs-screen window)\n";
-    else
-      text += result.last_screen + (result.last_screen.ends_with('\n') ? "" : "\n");
+    else text += result.last_screen + (result.last_screen.ends_with('\n') ? "" : "\n");
     if (!remaining_.empty())
       text += "dosinst: the next screen answer, line " + std::to_string(remaining_.front().line) +
               ", waits for \"" + remaining_.front().text + "\"\n";
