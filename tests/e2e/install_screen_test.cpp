@@ -123,6 +123,7 @@ class InstallScreenTmux : public InstallScreen {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     InstallScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    fs::create_directories(dir_ / "tmp");
     socket_ = "dosinst-install-screen-" + std::to_string(getpid());
     ASSERT_EQ(tmux("new-session -d -x 100 -y 40 -s t sh"), 0);
   }
@@ -146,11 +147,23 @@ class InstallScreenTmux : public InstallScreen {
     return true;
   }
   // dosinst on `name`'s set in the terminal, without a display.
+  // The terminal's modes are saved before and after, in `stty.before` and
+  // `stty.after`.
   void start(const std::string& name, const std::string& options) {
-    keys("-l 'clear; cd " + (dir_ / name / "c").string() +
-         " && env -u DISPLAY -u WAYLAND_DISPLAY timeout -s TERM 90 " DOSINST_BINARY " " + options + " " +
-         args(name) + "; echo EXIT=$?'");
+    const std::string stty = "stty -g >" + (dir_ / "stty.").string();
+    keys("-l 'clear; " + stty + "before; cd " + (dir_ / name / "c").string() +
+         " && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=" + (dir_ / "tmp").string() +
+         " timeout -s TERM 90 " DOSINST_BINARY " " + options + " " + args(name) + "; echo EXIT=$?; " + stty +
+         "after'");
     keys("Enter");
+  }
+  bool terminal_restored() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fs::exists(dir_ / "stty.after") || read_all(dir_ / "stty.after").empty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return read_all(dir_ / "stty.after") == read_all(dir_ / "stty.before");
   }
   // The installer's own questions, answered at the keyboard.
   void answer_the_installer() {
@@ -179,6 +192,24 @@ TEST_F(InstallScreenTmux, TheMenuIsDrawnInTheTerminalAndTakesTheChoiceTyped) {
   ASSERT_TRUE(wait_for("EXIT=0")) << screen();
   EXPECT_NE(screen().find("Instalation complete"), std::string::npos) << screen();
   EXPECT_EQ(read_all(dir_ / "set" / "c" / "CHOICE.TXT"), "choice=2\n");
+  EXPECT_TRUE(terminal_restored());
+}
+
+TEST_F(InstallScreenTmux, ASignalWhileTheProgramIsShownEndsDosboxAndRestoresTheTerminal) {
+  make_set("set", "MENU.COM");
+  start("set", "");
+  answer_the_installer();
+  ASSERT_TRUE(wait_for("Choose 1-3, Esc to leave:")) << screen();
+  const std::string dosinst =
+      output_of("pgrep -n -f '" DOSINST_BINARY " .*-d C:[=]" + (dir_ / "set" / "c").string() + " '");
+  ASSERT_FALSE(dosinst.empty());
+  ASSERT_EQ(std::system(("kill -TERM " + dosinst).c_str()), 0);
+  ASSERT_TRUE(wait_for("EXIT=143")) << screen();
+  EXPECT_TRUE(terminal_restored());
+  EXPECT_EQ(output_of("pgrep -f '" + (dir_ / "tm[p]").string() + "/dosinst-dosbox' | wc -l"), "0\n")
+      << "DOSBox is gone";
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "its private directory removed";
+  EXPECT_FALSE(fs::exists(dir_ / "set" / "c" / "CHOICE.TXT"));
 }
 
 TEST_F(InstallScreenTmux, AnswersSavedAtTheKeyboardReplayTheInstallation) {
