@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/screen/program_screen.h"
 
 namespace dosinst {
 
@@ -35,8 +38,16 @@ const char* const USAGE_TEXT =
     "      --programs MODE      where EXECUTE and RUN start programs: auto (DOS\n"
     "                           programs in DOSBox, the rest on the host; the\n"
     "                           default), host or dosbox\n"
+    "      --programs-screen WHERE  where a DOS program's screen is seen: window\n"
+    "                           or terminal (default: the window on a display,\n"
+    "                           else the terminal)\n"
+    "      --program-idle SECONDS  unattended, how long a program's unchanged,\n"
+    "                           unanswered screen waits before the installation\n"
+    "                           stops (default 60)\n"
     "      --answers FILE       answers to the installation's questions, KEY=VALUE\n"
     "                           lines; the keyboard answers the others\n"
+    "      --save-answers FILE  writes the answers given as an answers file that\n"
+    "                           replays the installation\n"
     "      --unattended         no keyboard: a question without an answer meets\n"
     "                           the end of input\n"
     "      --log FILE           a record of what the installation does, one JSON\n"
@@ -179,6 +190,28 @@ bool take_programs(const char* value, CommandLine& out, std::string& error) {
   return true;
 }
 
+bool take_programs_screen(const char* value, CommandLine& out, std::string& error) {
+  ScreenPlace place;
+  if (!parse_screen_place(value, place)) {
+    error = std::string("bad programs screen '") + value + "': expected window or terminal";
+    return false;
+  }
+  out.programs_screen = value;
+  return true;
+}
+
+bool take_program_idle(const char* value, CommandLine& out, std::string& error) {
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(value, &end, 10);
+  if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || seconds < 1 || seconds > 86400) {
+    error = std::string("bad program idle time '") + value + "': expected seconds, 1 to 86400";
+    return false;
+  }
+  out.program_idle = seconds;
+  return true;
+}
+
 // A file named once: the option's value, which must not be empty.
 bool take_file(const char* option, const char* value, std::string& file, std::string& error) {
   if (!file.empty()) {
@@ -195,6 +228,10 @@ bool take_file(const char* option, const char* value, std::string& file, std::st
 
 bool take_answers(const char* value, CommandLine& out, std::string& error) {
   return take_file("--answers", value, out.answers_file, error);
+}
+
+bool take_save_answers(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--save-answers", value, out.save_answers_file, error);
 }
 
 bool take_unattended(const char*, CommandLine& out, std::string&) {
@@ -241,7 +278,10 @@ constexpr OptionSpec OPTIONS[] = {
     {"env", 0, required_argument, OptionUse::both, take_env},
     {"host-env", 0, no_argument, OptionUse::both, take_host_env},
     {"programs", 0, required_argument, OptionUse::both, take_programs},
+    {"programs-screen", 0, required_argument, OptionUse::run, take_programs_screen},
+    {"program-idle", 0, required_argument, OptionUse::run, take_program_idle},
     {"answers", 0, required_argument, OptionUse::run, take_answers},
+    {"save-answers", 0, required_argument, OptionUse::run, take_save_answers},
     {"unattended", 0, no_argument, OptionUse::run, take_unattended},
     {"log", 0, required_argument, OptionUse::run, take_log},
     {"undo", 0, required_argument, OptionUse::run, take_undo},

@@ -31,6 +31,9 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
   std::string programs = "auto";  // --programs: auto, host or dosbox
+  std::string programs_screen;    // --programs-screen: window or terminal; empty: by the display
+  long program_idle = 60;         // --program-idle, in seconds
+  std::string save_answers_file;  // --save-answers
   std::string video = "vga";
   std::vector<std::string> operands;
   std::string answers_file;  // --answers

@@ -23,6 +23,7 @@
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
 #include "platform/pc/simulated_pc.h"
+#include "platform/screen/program_screen.h"
 #include "platform/streams/output.h"
 #include "version.h"
 
@@ -30,6 +31,14 @@ namespace {
 
 // The status of a run that printed through stdio alone (the help, the
 // version): a failed write is reported and makes it 2.
+// Writes `text` as the file `path` (replaced when it is there).
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written;
+}
+
 int stdio_status() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "dosinst: cannot write standard output: %s\n", std::strerror(errno));
@@ -50,7 +59,7 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "dosinst: %s\nTry 'dosinst --help'.\n", error.c_str());
     return EXIT_USAGE;
   }
-  const HostConfig machine_setup = machine_config(options);
+  HostConfig machine_setup = machine_config(options);
   if (options.help) {
     std::fputs(USAGE_TEXT, stdout);
     return stdio_status();
@@ -82,6 +91,12 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  ProgramScreenSettings screen_settings;
+  parse_screen_place(options.programs_screen, screen_settings.place);
+  screen_settings.idle_ms = options.program_idle * 1000L;
+  screen_settings.unattended = options.unattended;
+  ProgramScreen program_screen(screen_settings, answers.screen);
+  machine_setup.dosbox.screen = &program_screen;
   HostConsole host_console;
   AnswersConsole console(host_console, answers, !options.unattended);
   auto dos = HostDos::create(machine_setup, console, error);
@@ -116,6 +131,12 @@ int main(int argc, char** argv) try {
     std::fputs(AT_DEFAULTS_HINT, stderr);
   int status = host_console.finish(run_loaded_installation(run, loaded));
   console.report_unused();
+  if (!options.save_answers_file.empty() &&
+      !write_text_file(options.save_answers_file,
+                       saved_answers_text(answers, console.typed(), program_screen.given()))) {
+    std::fprintf(stderr, "dosinst: cannot write the answers '%s'\n", options.save_answers_file.c_str());
+    if (status == EXIT_COMPLETE) status = EXIT_STOPPED;
+  }
   if (log.active() && !log.write(end_event(status))) {
     // A log that lacks lines cannot take the installation back whole.
     std::fprintf(stderr, "dosinst: cannot write the log '%s'; it ends at its last whole line\n",

@@ -113,5 +113,76 @@ TEST(AnswersConsole, DisksAutoPutsTheDiskInOnceAndGivesUpWhenItIsNotInTheSet) {
   EXPECT_EQ(keyboard.keys, 0);
 }
 
+// Screen lines go to the programs, in file order, beside the KEY=VALUE
+// answers; a malformed one is the file's fault at its line.
+TEST(AnswersFile, ScreenLinesAreTheProgramsAnswers) {
+  const Answers answers = parsed("app=C:\\APP\nscreen: Sound card = 2{Enter}\n  SCREEN: Name? = a = b\n");
+  ASSERT_EQ(answers.entries.size(), 1u);
+  ASSERT_EQ(answers.screen.size(), 2u);
+  EXPECT_EQ(answers.screen[0].text, "Sound card");
+  EXPECT_EQ(answers.screen[0].keys_text, "2{Enter}");
+  EXPECT_EQ(answers.screen[0].line, 2);
+  EXPECT_EQ(answers.screen[1].text, "Name?");
+  EXPECT_EQ(answers.screen[1].keys_text, "a = b");
+  for (const char* bad : {"screen: no equals\n", "screen: X = {Nokey}\n", "screen:  = 1\n"}) {
+    Answers out;
+    std::string error;
+    EXPECT_FALSE(parse_answers("a.ans", std::string("create=yes\n") + bad, out, error)) << bad;
+    EXPECT_TRUE(error.starts_with("a.ans:2: ")) << error;
+  }
+}
+
+// What the keyboard answered is saved with the file's used answers and the
+// programs' screen answers, so that the saved file replays the run.
+TEST(AnswersFile, KeyboardAnswersAreSavedAsAFileThatReplaysThem) {
+  struct Typist : Keyboard {
+    std::string next_line;
+    int next_key = 0;
+    bool read_line(std::string& line) override {
+      line = next_line;
+      return true;
+    }
+    int read_key() override { return next_key; }
+  } keyboard;
+  Answers answers = parsed("app=C:\\APP\nunused=C:\\X\n");
+  AnswersConsole console(keyboard, answers, true);
+  std::string line;
+  console.question_asked({QuestionKind::path, "APP"});
+  console.read_line(line);
+  console.question_asked({QuestionKind::path, "Data"});
+  keyboard.next_line = "C:\\FIRST";
+  console.read_line(line);
+  console.question_asked({QuestionKind::path, "Data", true});
+  keyboard.next_line = "C:\\DATA";
+  console.read_line(line);
+  keyboard.next_line = "not an answer";
+  console.read_line(line);
+  console.question_asked({QuestionKind::create, "C:\\DATA"});
+  keyboard.next_key = 'x';
+  console.read_key();
+  keyboard.next_key = 'y';
+  console.read_key();
+  console.question_asked({QuestionKind::monitor, ""});
+  keyboard.next_key = 'B';
+  console.read_key();
+  console.question_asked({QuestionKind::disk, "DISK2"});
+  keyboard.next_key = '\r';
+  console.read_key();
+  console.question_asked({QuestionKind::ibm, ""});
+  keyboard.next_key = 27;
+  console.read_key();
+  ScreenAnswer menu;
+  std::string error;
+  ASSERT_TRUE(parse_screen_answer("screen: Choose = 2", menu, error)) << error;
+  const std::string text = saved_answers_text(answers, console.typed(), {menu});
+  EXPECT_EQ(text,
+            "# dosinst answers\nAPP=C:\\APP\nDATA=C:\\DATA\ncreate=yes\nmonitor=b\ndisks=auto\n"
+            "screen: Choose = 2\n");
+  Answers again;
+  EXPECT_TRUE(parse_answers("saved", text, again, error)) << error;
+  EXPECT_EQ(again.entries.size(), 5u);
+  EXPECT_EQ(again.screen.size(), 1u);
+}
+
 }  // namespace
 }  // namespace dosinst

@@ -103,12 +103,31 @@ TEST(CommandLine, Faults) {
       {{"--vers=1"}, "option '--version' takes no value"},
       {{"-dC:"}, "bad drive 'C:': expected L:=DIR"},
       {{"--log", "a", "--undo", "b"}, "options '--undo' and '--log' exclude each other"},
+      {{"--programs-screen", "tty"}, "bad programs screen 'tty': expected window or terminal"},
+      {{"--program-idle", "0"}, "bad program idle time '0': expected seconds, 1 to 86400"},
+      {{"--program-idle", "-5"}, "bad program idle time '-5': expected seconds, 1 to 86400"},
+      {{"--program-idle", "10s"}, "bad program idle time '10s': expected seconds, 1 to 86400"},
+      {{"--save-answers", "a", "--save-answers", "b"}, "option '--save-answers' given twice"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.words);
     EXPECT_FALSE(parsed.ok) << c.error;
     EXPECT_EQ(parsed.error, c.error);
   }
+}
+
+TEST(CommandLine, TheProgramsScreenOptions) {
+  const Parsed given =
+      parse({"--programs-screen", "terminal", "--program-idle", "7", "--save-answers", "s.ans"});
+  ASSERT_TRUE(given.ok) << given.error;
+  EXPECT_EQ(given.line.programs_screen, "terminal");
+  EXPECT_EQ(given.line.program_idle, 7);
+  EXPECT_EQ(given.line.save_answers_file, "s.ans");
+  const Parsed defaults = parse({});
+  EXPECT_EQ(defaults.line.programs_screen, "") << "chosen by the display";
+  EXPECT_EQ(defaults.line.program_idle, 60);
+  EXPECT_EQ(parse({"--program-idle", "5"}, Tool::check).error,
+            "option '--program-idle' is for a run; the check runs nothing");
 }
 
 TEST(CommandLine, OperandsKeepTheirOrderAroundOptions) {

@@ -52,6 +52,7 @@ Answer* Answers::find(const char* key) {
 bool parse_answers(const std::string& file, const std::string& text, Answers& out, std::string& error) {
   out.file = file;
   out.entries.clear();
+  out.screen.clear();
   // A byte order mark is no part of the first key.
   const std::string bom = "\xEF\xBB\xBF";
   std::istringstream lines(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
@@ -75,6 +76,14 @@ bool parse_answers(const std::string& file, const std::string& text, Answers& ou
     }
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == '#') continue;
+    if (is_screen_answer_line(line)) {
+      ScreenAnswer answer;
+      std::string fault;
+      if (!parse_screen_answer(line, answer, fault)) return fail(fault);
+      answer.line = number;
+      out.screen.push_back(answer);
+      continue;
+    }
     const auto eq = line.find('=');
     if (eq == std::string::npos) return fail("expected KEY=VALUE");
     Answer answer;
@@ -94,6 +103,27 @@ bool parse_answers(const std::string& file, const std::string& text, Answers& ou
     out.entries.push_back(answer);
   }
   return true;
+}
+
+std::string saved_answers_text(const Answers& file, const std::vector<Answer>& typed,
+                               const std::vector<ScreenAnswer>& screen) {
+  std::vector<Answer> all;
+  for (const Answer& answer : file.entries)
+    if (answer.used) all.push_back(answer);
+  for (const Answer& answer : typed) {
+    bool replaced = false;
+    for (Answer& known : all)
+      if (known.key == answer.key) {
+        known.value = answer.value;
+        replaced = true;
+      }
+    if (!replaced) all.push_back(answer);
+  }
+  std::string text = "# dosinst answers\n";
+  for (const Answer& answer : all)
+    text += (is_reserved(answer.key) ? lower(answer.key) : answer.key) + "=" + answer.value + "\n";
+  for (const ScreenAnswer& answer : screen) text += screen_answer_line(answer) + "\n";
+  return text;
 }
 
 bool load_answers(const std::string& path, Answers& out, std::string& error) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/screen_answers.h"
+
 namespace dosinst {
 
 struct Answer {
@@ -24,6 +26,8 @@ constexpr const char* ANSWER_DISKS = "DISKS";      // auto
 struct Answers {
   std::string file;  // the file's name as given, for messages
   std::vector<Answer> entries;
+  // The `screen: TEXT = KEYS` lines, in file order, for the DOS programs.
+  std::vector<ScreenAnswer> screen;
 
   Answer* find(const char* key);
 };
@@ -39,5 +43,11 @@ constexpr std::size_t ANSWERS_MAX = 1 << 20;
 // bytes; false with `error` set when it cannot be read, is not one, or a
 // line is malformed.
 bool load_answers(const std::string& path, Answers& out, std::string& error);
+
+// An answers file that replays a run: the answers of `file` that the run
+// used, those `typed` at the keyboard (which replace a used one of the same
+// key), and the screen answers the programs got, in order.
+std::string saved_answers_text(const Answers& file, const std::vector<Answer>& typed,
+                               const std::vector<ScreenAnswer>& screen);
 
 }  // namespace dosinst

@@ -50,14 +50,56 @@ const Answer* AnswersConsole::answer_for_expected() {
   if (expected_.kind == QuestionKind::path) {
     // A question asked again after the file's answer was refused goes to the
     // keyboard: the same answer would only be refused again.
-    if (expected_.again) return nullptr;
+    if (expected_.again) {
+      unanswered_ = true;
+      asked_ = expected_;
+      return nullptr;
+    }
     answer = answers_.find(dos_upper(expected_.subject).c_str());
     path_given_ = answer;
   } else {
     answer = answers_.find(key_of(expected_));
   }
   if (answer != nullptr) answer->used = true;
+  unanswered_ = answer == nullptr;
+  asked_ = expected_;
   return answer;
+}
+
+void AnswersConsole::record(const std::string& key, const std::string& value) {
+  unanswered_ = false;
+  for (Answer& known : typed_)
+    if (known.key == key) {
+      known.value = value;
+      return;
+    }
+  Answer answer;
+  answer.key = key;
+  answer.value = value;
+  typed_.push_back(answer);
+}
+
+void AnswersConsole::record_line(const std::string& line) {
+  if (unanswered_ && asked_.kind == QuestionKind::path) record(dos_upper(asked_.subject), line);
+}
+
+void AnswersConsole::record_key(int key) {
+  if (!unanswered_) return;
+  const int upper = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+  switch (asked_.kind) {
+    case QuestionKind::create:
+    case QuestionKind::ibm:
+      if (upper == 'Y' || upper == 'N') record(key_of(asked_), upper == 'Y' ? "yes" : "no");
+      break;
+    case QuestionKind::monitor:
+      if ((upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'C'))
+        record(ANSWER_MONITOR, std::string(1, static_cast<char>(upper >= 'A' ? upper - 'A' + 'a' : upper)));
+      break;
+    case QuestionKind::disk:
+      if (key == '\r') record(ANSWER_DISKS, "auto");
+      break;
+    case QuestionKind::path: break;
+  }
 }
 
 const Answer* AnswersConsole::refused_answer() {
@@ -86,7 +128,11 @@ bool AnswersConsole::read_line(std::string& line) {
     host_.write("\n", 1);
     return true;
   }
-  if (keyboard_) return host_.read_line(line);
+  if (keyboard_) {
+    const bool read = host_.read_line(line);
+    if (read) record_line(line);
+    return read;
+  }
   line.clear();
   return false;
 }
@@ -119,7 +165,11 @@ int AnswersConsole::read_key() {
       case QuestionKind::path: break;
     }
   }
-  if (keyboard_) return host_.read_key();
+  if (keyboard_) {
+    const int key = host_.read_key();
+    record_key(key);
+    return key;
+  }
   return KEY_NONE;
 }
 

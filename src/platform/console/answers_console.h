@@ -32,6 +32,10 @@ class AnswersConsole : public Console {
   // Prints on standard error, one line each, the keys no question took.
   void report_unused();
 
+  // The answers the keyboard gave to the installer's questions, in the
+  // file's form (a path question's later answer replaces its earlier one).
+  const std::vector<Answer>& typed() const { return typed_; }
+
  private:
   // The file's answer to the question expected, marked used; null when it has none.
   const Answer* answer_for_expected();
@@ -49,6 +53,13 @@ class AnswersConsole : public Console {
   // The label of the disk put in at the last question: asked for again at
   // once, it was not the disk wanted after all.
   std::string inserted_;
+  // The question that the keyboard answers now, none when `unanswered_` is false.
+  bool unanswered_ = false;
+  Question asked_;
+  std::vector<Answer> typed_;
+  void record_line(const std::string& line);
+  void record_key(int key);
+  void record(const std::string& key, const std::string& value);
 };
 
 }  // namespace dosinst

@@ -6,6 +6,8 @@
 // appears on DOSBox's screen, not on standard output.
 #include "platform/dosbox/dosbox_run.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,8 @@ std::string xauthority() {
 // What DOSBox sees of the host in its sandbox for `start`: the drives
 // (the disk in the drive read-only), its private directory, itself, and
 // the display's socket and authority when it has a window.
-SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, const std::string& dir) {
+SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, const std::string& dir,
+                        bool display) {
   SandboxView view;
   for (const auto& drive : start.drives) {
     // The disk's image is a copy in the private directory.
@@ -55,7 +58,7 @@ SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, con
   }
   view.writable.push_back(dir);
   view.readable.push_back(dosbox);
-  if (has_display()) {
+  if (display) {
     view.optional.push_back("/tmp/.X11-unix");
     if (const std::string authority = xauthority(); !authority.empty()) view.optional.push_back(authority);
   }
@@ -65,11 +68,10 @@ SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, con
 
 // The process environment with DOSBox's places of its own moved into `dir`
 // and SDL told how to show the machine.
-std::vector<std::string> dosbox_environment(char* const* process_env, const std::string& dir) {
+std::vector<std::string> dosbox_environment(char* const* process_env, const std::string& dir, bool display) {
   static const char* const moved[] = {
       "HOME",           "TMPDIR",          "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
       "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER", "XAUTHORITY",    "SDL_VIDEODRIVER"};
-  const bool display = has_display();
   std::vector<std::string> env;
   for (char* const* e = process_env; *e != nullptr; ++e) {
     bool keep = true;
@@ -126,8 +128,10 @@ SandboxTrial try_sandbox(const std::string& sandbox) {
 }
 
 int run_dosbox(const std::string& dosbox, const std::string& sandbox, const DosboxStart& start,
-               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by) {
+               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by,
+               const DosboxBeside* beside) {
   ended_by = 0;
+  const bool display = has_display() && (beside == nullptr || !beside->headless);
   PrivateDir dir;
   if (!make_private_dir("dosinst-dosbox-", dir.path)) {
     error = std::string("no private directory for DOSBox: ") + std::strerror(errno);
@@ -145,6 +149,7 @@ int run_dosbox(const std::string& dosbox, const std::string& sandbox, const Dosb
     }
     drive.host_path = copy;
   }
+  if (beside != nullptr && beside->prepare && !beside->prepare(dir.path, shown, error)) return -1;
   std::string text;
   if (!dosbox_config(shown, dir.path, text, error, notes)) return -1;
   const std::string conf = dir.path + "/dosbox.conf";
@@ -160,7 +165,7 @@ int run_dosbox(const std::string& dosbox, const std::string& sandbox, const Dosb
   }
   // DOSBox starts in its private directory; its input is empty and its
   // output goes to the log, which only DOSBox writes.
-  std::vector<std::string> env = dosbox_environment(process_env, dir.path);
+  std::vector<std::string> env = dosbox_environment(process_env, dir.path, display);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -172,14 +177,25 @@ int run_dosbox(const std::string& dosbox, const std::string& sandbox, const Dosb
     // anywhere.
     const std::string real = host_real_path(dosbox);
     request.file = sandbox;
-    request.args = sandbox_command(sandbox, dosbox_view(shown, real, dir.path), {real, "-conf", conf});
+    request.args =
+        sandbox_command(sandbox, dosbox_view(shown, real, dir.path, display), {real, "-conf", conf});
   }
   request.envp = envp.data();
   request.dir = dir.path;
   request.input = "/dev/null";
   request.output = dir.path + "/dosbox.log";
   request.own_group = true;
-  const int status = spawn_and_wait(request, &ended_by);
+  int status = -1;
+  if (beside == nullptr || !beside->watch) {
+    status = spawn_and_wait(request, &ended_by);
+  } else {
+    Spawned spawned;
+    if (spawn_started(request, spawned) == 0) {
+      const pid_t pid = spawned.pid;
+      if (spawned.exec_error == 0 && !beside->watch(pid)) ::kill(-pid, SIGKILL);
+      status = spawn_waited(spawned, &ended_by);
+    }
+  }
   if (ended_by != 0) return -1;
   const bool marked = host_file_exists(dir.path + "/" + DOSBOX_STARTED_FILE);
   const bool ran = dosbox_marker_drive(shown) != 0 ? marked : status == 0;

@@ -2,6 +2,9 @@
 // file, DOSBox run on it and waited for, the directory removed again.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 
 #include "platform/dosbox/dosbox_config.h"
@@ -19,8 +22,24 @@ namespace dosinst {
 // up; else `ended_by` is 0.
 // `sandbox` is the bwrap program that DOSBox runs in (see dosbox_sandbox.h);
 // empty, it runs without one.
+// `beside`, when given, is what runs beside the program (see DosboxBeside).
+struct DosboxBeside;
 int run_dosbox(const std::string& dosbox, const std::string& sandbox, const DosboxStart& start,
-               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by);
+               char* const* process_env, std::string& error, std::vector<std::string>& notes, int& ended_by,
+               const DosboxBeside* beside = nullptr);
+
+// What runs beside the program, outside DOSBox (its screen shown in the
+// terminal, say).
+struct DosboxBeside {
+  bool headless = false;  // DOSBox gets no window, even on a display
+  // Called with DOSBox's private directory before its configuration is
+  // written: puts its files there and its lines into `start`. False, with
+  // `error` saying why, stops the start.
+  std::function<bool(const std::string& dir, DosboxStart& start, std::string& error)> prepare;
+  // Called once DOSBox runs, with its process: returns when DOSBox has
+  // ended (without reaping it), or false to have DOSBox ended.
+  std::function<bool(pid_t dosbox)> watch;
+};
 
 enum class SandboxTrial {
   works,

@@ -14,9 +14,14 @@ enum class ProgramsMode {
   dosbox,     // everything in DOSBox
 };
 
+class ProgramScreen;
+
 struct DosboxSettings {
   ProgramsMode mode = ProgramsMode::automatic;
   std::string machine = "svga_s3";  // DOSBox's machine type
+  // Where the programs' screens are seen, and their answers; null: in
+  // DOSBox's window alone (or nowhere, headless).
+  ProgramScreen* screen = nullptr;
 };
 
 // "auto", "host" or "dosbox"; false for anything else.

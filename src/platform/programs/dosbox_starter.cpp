@@ -12,6 +12,7 @@
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
+#include "platform/screen/program_screen.h"
 
 namespace dosinst {
 
@@ -200,11 +201,27 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
   std::vector<std::string> notes;
   int ended_by = 0;
   const int status =
-      run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);
+      screen_ != nullptr && screen_->linked()
+          ? run_with_screen(dosbox.path, word, start, machine.process_environment(), error, notes, ended_by)
+          : run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);
   machine.return_disk(lent);
   if (ended_by != 0) end_by_signal(ended_by);
   for (const auto& note : notes) say_error("DOSBox: " + note);
-  if (status == -1) say_error(word + " cannot be started in DOSBox: " + error);
+  if (status == -1 && !error.empty()) say_error(word + " cannot be started in DOSBox: " + error);
+  return status;
+}
+
+int DosboxStarter::run_with_screen(const std::string& dosbox, const std::string& word,
+                                   const DosboxStart& start, char* const* process_env, std::string& error,
+                                   std::vector<std::string>& notes, int& ended_by) {
+  ScreenRun ended = ScreenRun::ended;
+  const DosboxBeside beside = screen_->beside(word, ended);
+  const int status = run_dosbox(dosbox, sandbox_, start, process_env, error, notes, ended_by, &beside);
+  // A program that waited in vain stops the installation; why is said.
+  if (status == 0 && ended == ScreenRun::gave_up) {
+    error.clear();
+    return -1;
+  }
   return status;
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/dosbox/dosbox_config.h"
 
 #include "platform/programs/program_starter.h"
 
@@ -11,7 +14,9 @@ namespace dosinst {
 class DosboxStarter : public ProgramStarter {
  public:
   // `machine_type`: DOSBox's machine type for the display hardware.
-  explicit DosboxStarter(std::string machine_type) : machine_type_(std::move(machine_type)) {}
+  // `screen`: where the program's screen is seen (null: DOSBox's window).
+  explicit DosboxStarter(std::string machine_type, ProgramScreen* screen = nullptr)
+      : machine_type_(std::move(machine_type)), screen_(screen) {}
   // Every start that fails says why on standard error.
   int start(StartMachine& machine, const ProgramCall& call) override;
 
@@ -23,7 +28,13 @@ class DosboxStarter : public ProgramStarter {
   bool sandbox_checked_ = false;
   std::string sandbox_;
 
+  // DOSBox run with the program's screen in the terminal.
+  int run_with_screen(const std::string& dosbox, const std::string& word, const DosboxStart& start,
+                      char* const* process_env, std::string& error, std::vector<std::string>& notes,
+                      int& ended_by);
+
   std::string machine_type_;
+  ProgramScreen* screen_ = nullptr;
 };
 
 }  // namespace dosinst

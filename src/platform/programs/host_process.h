@@ -4,7 +4,10 @@
 // host_process_posix.cpp.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,20 @@ struct SpawnRequest {
 // `*ended_by` (when given) is that signal, else 0: the caller cleans up and
 // then calls `end_by_signal`.
 int spawn_and_wait(const SpawnRequest& request, int* ended_by = nullptr);
+
+// The same in two steps, for a caller that does something while the child
+// runs (shows its screen, say): spawn_started starts it (-1, errno set,
+// when it could not fork; a failed exec is reported by spawn_waited), and
+// spawn_waited, which must follow once, waits for its end as
+// spawn_and_wait does. The signals are held from the one to the other.
+struct HeldSignals;
+struct Spawned {
+  pid_t pid = -1;
+  int exec_error = 0;
+  std::shared_ptr<HeldSignals> held;
+};
+int spawn_started(const SpawnRequest& request, Spawned& spawned);
+int spawn_waited(Spawned& spawned, int* ended_by = nullptr);
 
 // Ends dosinst as `signal` would have ended it, through whatever dosinst
 // does on that signal (the terminal's mode is restored, say).

@@ -10,11 +10,16 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
 
 namespace dosinst {
+
+struct HeldSignals {
+  struct sigaction old[4]{};
+};
 
 namespace {
 
@@ -26,10 +31,7 @@ namespace {
 // anything else is the default).
 constexpr int HELD_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int HELD_COUNT = sizeof HELD_SIGNALS / sizeof HELD_SIGNALS[0];
-
-struct HeldSignals {
-  struct sigaction old[HELD_COUNT] {};
-};
+static_assert(HELD_COUNT == sizeof HeldSignals::old / sizeof HeldSignals::old[0]);
 
 // The group a signal handler ends, and the first signal it caught: the
 // state of a handler, which can have no other.
@@ -108,8 +110,8 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 
 }  // namespace
 
-int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
-  if (ended_by != nullptr) *ended_by = 0;
+int spawn_started(const SpawnRequest& request, Spawned& spawned) {
+  spawned = Spawned{};
   // The child changes its directory before exec: a relative program name
   // is made absolute first.
   std::string file = request.file;
@@ -132,7 +134,8 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
   const pid_t parent = ::getpid();
-  const HeldSignals held = hold_signals(request.own_group);
+  spawned.held = std::make_shared<HeldSignals>(hold_signals(request.own_group));
+  const HeldSignals& held = *spawned.held;
 
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -140,6 +143,7 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
     ::close(report[0]);
     ::close(report[1]);
     restore_signals(held);
+    spawned.held.reset();
     errno = fork_error;
     return -1;
   }
@@ -173,6 +177,23 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
 
+  spawned.pid = pid;
+  if (got > 0) spawned.exec_error = error;
+  return 0;
+}
+
+int spawn_waited(Spawned& spawned, int* ended_by) {
+  if (ended_by != nullptr) *ended_by = 0;
+  if (spawned.pid <= 0 || !spawned.held) {
+    errno = ECHILD;
+    return -1;
+  }
+  const pid_t pid = spawned.pid;
+  const HeldSignals held = *spawned.held;
+  spawned.held.reset();
+  spawned.pid = -1;
+  const int error = spawned.exec_error;
+  const bool got = error != 0;
   int status = 0;
   pid_t waited;
   do {
@@ -185,13 +206,20 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
     if (ended_by != nullptr) *ended_by = caught;
     return -1;
   }
-  if (got > 0 || waited != pid) {
-    errno = got > 0 ? error : ECHILD;
+  if (got || waited != pid) {
+    errno = got ? error : ECHILD;
     return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+int spawn_and_wait(const SpawnRequest& request, int* ended_by) {
+  if (ended_by != nullptr) *ended_by = 0;
+  Spawned spawned;
+  if (spawn_started(request, spawned) != 0) return -1;
+  return spawn_waited(spawned, ended_by);
 }
 
 void end_by_signal(int signal) {

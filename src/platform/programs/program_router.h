@@ -10,7 +10,8 @@ namespace dosinst {
 
 class ProgramRouter : public ProgramStarter {
  public:
-  explicit ProgramRouter(const DosboxSettings& settings) : mode_(settings.mode), dosbox_(settings.machine) {}
+  explicit ProgramRouter(const DosboxSettings& settings)
+      : mode_(settings.mode), dosbox_(settings.machine, settings.screen) {}
   int start(StartMachine& machine, const ProgramCall& call) override;
   // Whether the last start was DOSBox's rather than the host's.
   bool last_in_dosbox() const { return last_in_dosbox_; }
