@@ -19,6 +19,9 @@ constexpr int KEY_ESC = 27;
 constexpr int KEY_EXTENDED = 0;  // an arrow or function key: no dialog accepts it
 constexpr int KEY_NONE = -1;     // the input has ended: no key can come
 
+// What Dos::transfer answers when it moved nothing and cannot.
+constexpr long TRANSFER_NONE = -1;
+
 enum class OpenMode {
   read,          // an existing file, for reading
   write_create,  // for writing, created when missing, never emptied by the open
@@ -69,6 +72,19 @@ class Dos : public Status {
   // The size of an open file.
   virtual bool file_size(int handle, std::uint64_t& bytes) = 0;
   virtual bool delete_file(const char* path) = 0;
+  // Moves up to `count` bytes from the position of `source` to that of
+  // `dest` without handing them to the caller, when the machine has a faster
+  // way than reading and writing (the host's kernel between two host files);
+  // both positions advance by what was moved. The count moved, 0 at the end
+  // of the source, or TRANSFER_NONE when no faster way exists or this one
+  // failed: the caller then goes on reading and writing from where the
+  // transfer left the two files, and meets any failure itself.
+  virtual long transfer(int source, int dest, std::size_t count) {
+    (void)source;
+    (void)dest;
+    (void)count;
+    return TRANSFER_NONE;
+  }
 
   // Console.
   virtual void write_out(const char* data, std::size_t count) = 0;

@@ -34,6 +34,9 @@ class ForwardingDos : public Dos {
   bool same_file(int handle_a, int handle_b) override { return next_.same_file(handle_a, handle_b); }
   bool file_size(int handle, std::uint64_t& bytes) override { return next_.file_size(handle, bytes); }
   bool delete_file(const char* path) override { return next_.delete_file(path); }
+  long transfer(int source, int dest, std::size_t count) override {
+    return next_.transfer(source, dest, count);
+  }
 
   void write_out(const char* data, std::size_t count) override { next_.write_out(data, count); }
   bool read_line(std::string& line) override { return next_.read_line(line); }

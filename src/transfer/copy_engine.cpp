@@ -68,6 +68,23 @@ bool copy_file(Dos& dos, CopyEngine& engine, const char* src_path, const char* d
 
 namespace {
 
+// The whole copy by the machine's own transfer, in chunks so that the
+// progress goes on: true when it reached the end of the source. False when
+// the machine has no such way, or it stopped short (a failure, or the end of
+// a file the kernel would not copy): the blocks then go on from `done`, and
+// meet the failure, if any, themselves.
+bool transfer_fast(Dos& dos, CopyEngine& engine, int source, std::uint64_t& done) {
+  for (;;) {
+    const long moved = dos.transfer(source, engine.dest_handle, TRANSFER_CHUNK);
+    if (moved == TRANSFER_NONE) return false;
+    // Some kernels copy nothing of a file whose size they do not know: an
+    // end at the first call is confirmed by a read.
+    if (moved == 0) return done > 0;
+    done += static_cast<std::uint64_t>(moved);
+    dos.copy_progress(done);
+  }
+}
+
 bool copy_open_source(Dos& dos, CopyEngine& engine, int source, const char* src_path, bool new_destination,
                       CopyMode mode, bool close_after) {
   // Writing a file into itself would destroy it (or, appending, never end).
@@ -82,23 +99,25 @@ bool copy_open_source(Dos& dos, CopyEngine& engine, int source, const char* src_
 
   say(dos, "Copy %s -> %s ... ", src_path, new_destination ? engine.dest_path.c_str() : "append");
   const CopyReport report(dos, source);
-  char* const buffer = engine.buffer.get();
   std::uint64_t done = 0;
-  for (;;) {
-    const long got = dos.read_file(source, buffer, IO_BUFFER_SIZE);
-    if (got < 0) {
-      say(dos, "\n    File <%s> read error\n", src_path);
-      return copy_failed(dos, engine, source);
+  if (!transfer_fast(dos, engine, source, done)) {
+    char* const buffer = engine.buffer.get();
+    for (;;) {
+      const long got = dos.read_file(source, buffer, IO_BUFFER_SIZE);
+      if (got < 0) {
+        say(dos, "\n    File <%s> read error\n", src_path);
+        return copy_failed(dos, engine, source);
+      }
+      if (got == 0) break;
+      done += static_cast<std::uint64_t>(got);
+      dos.copy_progress(done);
+      if (dos.write_file(engine.dest_handle, buffer, static_cast<std::size_t>(got)) != got) {
+        say(dos, "\n    !!! Write error\n");
+        return copy_failed(dos, engine, source);
+      }
+      // A short block is the last one: no read after it.
+      if (static_cast<std::size_t>(got) < IO_BUFFER_SIZE) break;
     }
-    if (got == 0) break;
-    done += static_cast<std::uint64_t>(got);
-    dos.copy_progress(done);
-    if (dos.write_file(engine.dest_handle, buffer, static_cast<std::size_t>(got)) != got) {
-      say(dos, "\n    !!! Write error\n");
-      return copy_failed(dos, engine, source);
-    }
-    // A short block is the last one: no read after it.
-    if (static_cast<std::size_t>(got) < IO_BUFFER_SIZE) break;
   }
   dos.close_file(source);
   if (close_after && !close_destination(dos, engine)) {

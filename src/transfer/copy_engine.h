@@ -11,6 +11,9 @@
 namespace dosinst {
 
 constexpr std::size_t IO_BUFFER_SIZE = 16384;
+// What one transfer by the machine moves at most, so that the progress of a
+// large copy is told as it goes.
+constexpr std::size_t TRANSFER_CHUNK = 4u << 20;
 // The longest destination path the copy engine opens.
 constexpr std::size_t DEST_PATH_MAX = 200;
 
@@ -28,7 +31,8 @@ struct CopyEngine {
   std::unique_ptr<char[]> buffer{new char[IO_BUFFER_SIZE]};
 };
 
-// Copies `src_path` to `dest_dir`\`dest_name`, opened by `mode`, through
+// Copies `src_path` to `dest_dir`\`dest_name`, opened by `mode`, by the
+// machine's transfer where it has one (Dos::transfer), else through
 // engine.buffer. An empty `dest_name` writes to the destination already
 // open. With `close_after` the destination is closed after the copy;
 // otherwise it stays open for the next call. False once a failure has been

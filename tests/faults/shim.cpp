@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ enum Kind {
   READDIR,
   STAT,
   TRUNCATE,
+  TRANSFER,
   INPUT,
   OUTPUT,
   RENAME,
@@ -59,8 +61,8 @@ enum Kind {
 };
 
 const char* const KIND_NAMES[KINDS] = {
-    "open",    "read", "write",    "close", "mkdir",  "unlink", "chdir", "spawn", "opendir",
-    "readdir", "stat", "truncate", "input", "output", "rename", "chmod", "chown", "utimes",
+    "open",    "read",     "write", "close",  "mkdir",  "unlink", "chdir", "spawn",  "opendir", "readdir",
+    "stat",    "truncate", "transfer", "input", "output", "rename", "chmod", "chown", "utimes",
 };
 
 struct Shared {
@@ -130,6 +132,8 @@ using Fstat64Fn = int (*)(int, struct stat64*);
 using FstatatFn = int (*)(int, const char*, struct stat*, int);
 using Fstatat64Fn = int (*)(int, const char*, struct stat64*, int);
 using FtruncateFn = int (*)(int, off_t);
+using CopyFileRangeFn = ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned);
+using SendfileFn = ssize_t (*)(int, int, off_t*, size_t);
 using FflushFn = int (*)(FILE*);
 using RenameFn = int (*)(const char*, const char*);
 using RenameatFn = int (*)(int, const char*, int, const char*);
@@ -170,6 +174,8 @@ Fstat64Fn real_fstat64;
 FstatatFn real_fstatat;
 Fstatat64Fn real_fstatat64;
 FtruncateFn real_ftruncate, real_ftruncate64;
+CopyFileRangeFn real_copy_file_range;
+SendfileFn real_sendfile, real_sendfile64;
 FflushFn real_fflush;
 RenameFn real_rename;
 RenameatFn real_renameat;
@@ -260,6 +266,9 @@ void resolve_all() {
   REAL(fstatat64);
   REAL(ftruncate);
   REAL(ftruncate64);
+  REAL(copy_file_range);
+  REAL(sendfile);
+  REAL(sendfile64);
   REAL(fflush);
   REAL(rename);
   REAL(renameat);
@@ -552,6 +561,21 @@ int ftruncate(int fd, off_t length) {
 int ftruncate64(int fd, off_t length) {
   if (hit(TRUNCATE)) return fail(EIO);
   return REAL(ftruncate64)(fd, length);
+}
+
+ssize_t copy_file_range(int in, off_t* in_offset, int out, off_t* out_offset, size_t count, unsigned flags) {
+  if (hit(TRANSFER)) return fail(EIO);
+  return REAL(copy_file_range)(in, in_offset, out, out_offset, count, flags);
+}
+
+ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
+  if (hit(TRANSFER)) return fail(EIO);
+  return REAL(sendfile)(out, in, offset, count);
+}
+
+ssize_t sendfile64(int out, int in, off_t* offset, size_t count) {
+  if (hit(TRANSFER)) return fail(EIO);
+  return REAL(sendfile64)(out, in, offset, count);
 }
 
 // A flush of the console that fails loses what was buffered, as a write

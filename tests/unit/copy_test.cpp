@@ -3,7 +3,10 @@
 // how the engine moves its blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "display/driver.h"
 #include "engine/interpreter.h"
@@ -16,7 +19,9 @@ namespace {
 
 using testing::MemoryDos;
 
-// Records every read the engine makes.
+// Records every read the engine makes; with `transfer_limit` set, it also
+// transfers as a host's kernel would, through reads and writes of its own,
+// until `transfer_limit` bytes have gone that way, and then says it cannot.
 class CountingDos : public MemoryDos {
  public:
   struct Read {
@@ -24,9 +29,22 @@ class CountingDos : public MemoryDos {
     long got;
   };
   std::vector<Read> reads;
+  std::optional<std::size_t> transfer_limit;
+  std::size_t transferred = 0;
+  int transfers = 0;
   long read_file(int handle, void* buffer, std::size_t count) override {
     const long got = MemoryDos::read_file(handle, buffer, count);
     reads.push_back({count, got});
+    return got;
+  }
+  long transfer(int source, int dest, std::size_t count) override {
+    ++transfers;
+    if (!transfer_limit || transferred >= *transfer_limit) return TRANSFER_NONE;
+    std::string chunk(std::min(count, *transfer_limit - transferred), '\0');
+    const long got = MemoryDos::read_file(source, chunk.data(), chunk.size());
+    if (got < 0) return TRANSFER_NONE;
+    if (MemoryDos::write_file(dest, chunk.data(), static_cast<std::size_t>(got)) != got) return TRANSFER_NONE;
+    transferred += static_cast<std::size_t>(got);
     return got;
   }
 };
@@ -140,19 +158,61 @@ TEST(CopyFile, DataThatDoesNotReachTheDisk) {
        0},
       {"failing close of the destination", std::nullopt, -1, true, write_error, 40000},
   };
+  // The machine's transfer off, refusing at once, and stopping after a
+  // block: the blocks take over from where it stopped and meet the failure.
+  const std::optional<std::size_t> limits[] = {std::nullopt, 0, 16384};
+  for (const auto& limit : limits)
+    for (const auto& r : rows) {
+      Machine m;
+      m.dos.transfer_limit = limit;
+      m.define("APP", "C:\\APP");
+      m.dos.put_file("A:\\APP.EXE", data);
+      m.dos.drive_volume('C').room = r.room;
+      if (r.fail_read_after >= 0) m.dos.fail_read_after("A:\\APP.EXE", r.fail_read_after);
+      if (r.fail_close) m.dos.fail_close("C:\\APP\\APP.EXE");
+      const bool fails = r.output != "Copy APP.EXE -> C:\\APP\\APP.EXE ... complete\n";
+      EXPECT_EQ(m.command("COPY", "DISK1 APP.EXE", 4), fails ? Outcome::stop : Outcome::go_on) << r.what;
+      EXPECT_EQ(m.dos.output, r.output) << r.what;
+      EXPECT_EQ(m.dos.file("C:\\APP\\APP.EXE"), data.substr(0, r.kept))
+          << r.what << ": what was written stays";
+      EXPECT_EQ(m.dos.open_handles(), 0) << r.what;
+    }
+}
+
+TEST(CopyFile, ByTheMachinesTransfer) {
+  struct Row {
+    std::size_t size;
+    std::size_t reads;  // the engine's own, after the transfer
+  } rows[] = {
+      {0, 1},  // an end at the first transfer is confirmed by a read
+      {1, 0},
+      {TRANSFER_CHUNK, 0},
+      {TRANSFER_CHUNK + 5, 0},
+  };
   for (const auto& r : rows) {
     Machine m;
-    m.define("APP", "C:\\APP");
-    m.dos.put_file("A:\\APP.EXE", data);
-    m.dos.drive_volume('C').room = r.room;
-    if (r.fail_read_after >= 0) m.dos.fail_read_after("A:\\APP.EXE", r.fail_read_after);
-    if (r.fail_close) m.dos.fail_close("C:\\APP\\APP.EXE");
-    const bool fails = r.output != "Copy APP.EXE -> C:\\APP\\APP.EXE ... complete\n";
-    EXPECT_EQ(m.command("COPY", "DISK1 APP.EXE", 4), fails ? Outcome::stop : Outcome::go_on) << r.what;
-    EXPECT_EQ(m.dos.output, r.output) << r.what;
-    EXPECT_EQ(m.dos.file("C:\\APP\\APP.EXE"), data.substr(0, r.kept)) << r.what << ": what was written stays";
-    EXPECT_EQ(m.dos.open_handles(), 0) << r.what;
+    m.dos.transfer_limit = SIZE_MAX;
+    const std::string data = bytes(r.size);
+    m.dos.put_file("A:\\F.BIN", data);
+    m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
+    ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", CopyMode::COPY_CREATE, true));
+    EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size;
+    EXPECT_EQ(m.dos.transferred, r.size);
+    EXPECT_EQ(m.dos.reads.size(), r.reads) << r.size;
+    EXPECT_EQ(m.dos.output, "Copy F.BIN -> C:\\APP\\F.BIN ... complete\n");
+    EXPECT_EQ(m.dos.open_handles(), 0);
   }
+  // Appending and an XCOPY block's joined parts go on at the destination's end.
+  Machine m;
+  m.dos.transfer_limit = SIZE_MAX;
+  m.dos.put_file("A:\\P1", "one ");
+  m.dos.put_file("A:\\P2", "two");
+  m.dos.put_file("C:\\APP\\J", "old ");
+  ASSERT_TRUE(copy_file(m.dos, m.run.copy, "P1", "C:\\APP", "J", CopyMode::COPY_APPEND, false));
+  ASSERT_TRUE(copy_file(m.dos, m.run.copy, "P2", "C:\\APP", "", CopyMode::COPY_CREATE, true));
+  EXPECT_EQ(m.dos.file("C:\\APP\\J"), std::string("old one two"));
+  EXPECT_EQ(m.dos.output, "Copy P1 -> C:\\APP\\J ... complete\nCopy P2 -> append ... complete\n");
+  EXPECT_EQ(m.dos.open_handles(), 0);
 }
 
 TEST(CopyFile, SourceThatIsTheDestinationIsNeverCut) {

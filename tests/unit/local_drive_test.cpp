@@ -58,6 +58,45 @@ struct LocalDriveTest : ::testing::Test {
   static void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
 };
 
+TEST_F(LocalDriveTest, TransferByTheKernelFromWhereTheFilesStand) {
+  std::string data(5 << 20, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+  make_file("SRC", data);
+  make_file("DST", "old ");
+  open_drive();
+  const int from = drive->open({"SRC"}, OpenMode::read);
+  const int to = drive->open({"DST"}, OpenMode::write_append);
+  ASSERT_GE(from, 0);
+  ASSERT_GE(to, 0);
+  // Where the kernel cannot write to this destination, the caller's blocks
+  // go on from where the transfer stopped.
+  char head[1000];
+  ASSERT_EQ(drive->read(from, head, sizeof head), 1000);
+  ASSERT_EQ(drive->write(to, head, sizeof head), 1000);
+  std::size_t moved = sizeof head;
+  for (;;) {
+    const long n = drive->transfer(from, *drive, to, 1 << 20);
+    if (n == TRANSFER_NONE) {
+      char block[16384];
+      const long got = drive->read(from, block, sizeof block);
+      ASSERT_GE(got, 0);
+      if (got == 0) break;
+      ASSERT_EQ(drive->write(to, block, static_cast<std::size_t>(got)), got);
+      moved += static_cast<std::size_t>(got);
+      continue;
+    }
+    ASSERT_LE(n, 1 << 20);
+    if (n == 0) break;
+    moved += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(moved, data.size());
+  EXPECT_TRUE(drive->close(from));
+  EXPECT_TRUE(drive->close(to));
+  std::ifstream in(root / "DST", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == "old " + data) << "the destination's bytes differ";
+}
+
 TEST_F(LocalDriveTest, NamesFollowTheInstallersOwnChanges) {
   make_file("Case.txt");
   make_file("case.txt");

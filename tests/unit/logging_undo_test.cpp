@@ -6,11 +6,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 
 #include "platform/host/logging_dos.h"
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
+#include "platform/log/sha256.h"
 #include "support/memory_dos.h"
 
 namespace dosinst {
@@ -94,6 +98,64 @@ TEST_F(LoggingUndo, ReplacedAppendedDeletedAndMadeComeBackByteForByte) {
   // Undone already: a second undo finds everything as it was.
   EXPECT_TRUE(undo(printed));
   EXPECT_EQ(printed, "");
+}
+
+// The digest of a written file is taken from the bytes as they are written
+// where those are the whole file, else from the file read again: either way
+// the log names what the file holds.
+TEST_F(LoggingUndo, TheLoggedDigestIsThatOfTheFileAsItIsLeft) {
+  struct Row {
+    const char* what;
+    OpenMode mode;
+    std::function<void(LoggingDos&, int)> writes;
+  } rows[] = {
+      {"new file, written in pieces", OpenMode::write_create,
+       [](LoggingDos& d, int h) { d.write_file(h, "abc", 3), d.write_file(h, "defg", 4); }},
+      {"new file, nothing written", OpenMode::write_create, [](LoggingDos&, int) {}},
+      {"existing file cut, then written", OpenMode::write_create,
+       [](LoggingDos& d, int h) { d.truncate_file(h), d.write_file(h, "new", 3); }},
+      {"existing file written over, its tail left", OpenMode::write_create,
+       [](LoggingDos& d, int h) { d.write_file(h, "N", 1); }},
+      {"new file cut after a write", OpenMode::write_create,
+       [](LoggingDos& d, int h) { d.write_file(h, "abc", 3), d.truncate_file(h), d.write_file(h, "x", 1); }},
+      {"appended", OpenMode::write_append, [](LoggingDos& d, int h) { d.write_file(h, "more", 4); }},
+      {"a full disk cuts the write short", OpenMode::write_create,
+       [this](LoggingDos& d, int h) {
+         dos_.drive_volume('C').room = 2;
+         d.write_file(h, "abcdef", 6);
+       }},
+      {"a second handle on the file", OpenMode::write_create,
+       [](LoggingDos& d, int h) {
+         d.write_file(h, "12345", 5);
+         const int other = d.open_file("C:\\APP\\F.DAT", OpenMode::write_create);
+         d.write_file(other, "ab", 2);
+         d.close_file(other);
+       }},
+  };
+  for (const auto& r : rows) {
+    const bool existing =
+        std::string(r.what).find("existing") != std::string::npos || r.mode == OpenMode::write_append;
+    if (existing) dos_.put_file("C:\\APP\\F.DAT", "old content");
+    const int handle = logging_.open_file("C:\\APP\\F.DAT", r.mode);
+    ASSERT_GE(handle, 0) << r.what;
+    r.writes(logging_, handle);
+    logging_.close_file(handle);
+    dos_.drive_volume('C').room.reset();
+    const std::string data = dos_.file("C:\\APP\\F.DAT").value_or("");
+    Sha256 sha;
+    sha.update(data.data(), data.size());
+    const std::string expected = sha.hex();
+    std::ifstream in(dir_ / "run.log");
+    std::string line, last;
+    while (std::getline(in, line))
+      if (line.find("\"sha256\"") != std::string::npos) last = line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(last, m, std::regex(R"re("bytes":([0-9]+),"sha256":"([0-9a-f]+)")re")))
+        << r.what << ": " << last;
+    EXPECT_EQ(m[1].str(), std::to_string(data.size())) << r.what;
+    EXPECT_EQ(m[2].str(), expected) << r.what;
+    ASSERT_TRUE(dos_.delete_file("C:\\APP\\F.DAT"));
+  }
 }
 
 TEST_F(LoggingUndo, AFileChangedAfterTheInstallationIsLeftAsItIs) {

@@ -36,6 +36,8 @@ class LocalDrive : public Drive {
   bool truncate(int file) override;
   bool close(int file) override;
   bool identity(int file, FileIdentity& out) override;
+  long transfer(int file, Drive& to, int to_file, std::size_t count) override;
+  int host_descriptor(int file) override { return file; }
   bool file_size(int file, std::uint64_t& bytes) override;
   bool attributes(int file, std::uint32_t& bits) override;
   bool set_attributes(int file, std::uint32_t bits) override;

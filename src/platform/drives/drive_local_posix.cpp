@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -380,6 +381,23 @@ long LocalDrive::write(int file, const void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(n);
   }
   return static_cast<long>(done);
+}
+
+long LocalDrive::transfer(int file, Drive& to, int to_file, std::size_t count) {
+  const int out = to.host_descriptor(to_file);
+  if (out < 0) return TRANSFER_NONE;
+  // The kernel copies between the two files (on file systems that share
+  // extents, without copying at all); where it cannot between these two,
+  // it sends the pages across; where neither works, the caller reads and
+  // writes, and meets any failure of the files itself.
+  ssize_t n;
+  do n = ::copy_file_range(file, nullptr, out, nullptr, count, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    do n = ::sendfile(out, file, nullptr, count);
+    while (n < 0 && errno == EINTR);
+  }
+  return n < 0 ? TRANSFER_NONE : static_cast<long>(n);
 }
 
 bool LocalDrive::truncate(int file) {

@@ -82,10 +82,53 @@ int LoggingDos::open_file(const char* path, OpenMode mode) {
   event.text("mode", w.append ? "append" : "create").boolean("existed", w.existed);
   if (w.existed) kept_members(event, kept, kept_attributes);
   if (!log_.write(event)) return -1;
+  // A new file is what its handle writes, from the first byte.
+  if (!w.existed && !w.append && w.place.drive != nullptr) w.digest = std::make_shared<Sha256>();
   const int handle = machine_.open_file(path, mode);
   if (handle < 0) return handle;
-  written_[handle] = w;
+  // A second handle on the same file makes the bytes of neither the file's.
+  if (drop_digests(w.place)) w.digest.reset();
+  written_[handle] = std::move(w);
   return handle;
+}
+
+bool LoggingDos::drop_digests(const Place& place) {
+  bool found = false;
+  for (auto& [handle, w] : written_) {
+    if (w.place.drive != place.drive || w.place.parts != place.parts) continue;
+    w.digest.reset();
+    found = true;
+  }
+  return found;
+}
+
+long LoggingDos::write_file(int handle, const void* buffer, std::size_t count) {
+  const long n = machine_.write_file(handle, buffer, count);
+  const auto it = written_.find(handle);
+  if (it != written_.end() && it->second.digest != nullptr && n > 0) {
+    it->second.digest->update(buffer, static_cast<std::size_t>(n));
+    it->second.bytes += static_cast<std::uint64_t>(n);
+  }
+  return n;
+}
+
+bool LoggingDos::truncate_file(int handle) {
+  const bool cut = machine_.truncate_file(handle);
+  const auto it = written_.find(handle);
+  if (it != written_.end() && !it->second.append) {
+    // Cut to nothing, the file is again what the handle writes from here.
+    if (cut && it->second.bytes == 0 && it->second.place.drive != nullptr)
+      it->second.digest = std::make_shared<Sha256>();
+    else it->second.digest.reset();
+  }
+  return cut;
+}
+
+long LoggingDos::transfer(int source, int dest, std::size_t count) {
+  // Bytes the kernel moves pass no buffer of ours: the file is read again.
+  const auto it = written_.find(dest);
+  if (it != written_.end()) it->second.digest.reset();
+  return machine_.transfer(source, dest, count);
 }
 
 bool LoggingDos::close_file(int handle) {
@@ -98,8 +141,12 @@ bool LoggingDos::close_file(int handle) {
   JsonObject event = event_of(what, w.dos.c_str(), w.place);
   std::string hex;
   std::uint64_t bytes = 0;
-  if (w.place.drive != nullptr && drive_file_digest(*w.place.drive, w.place.parts, hex, bytes))
+  if (closed && w.digest != nullptr) {
+    hex = w.digest->hex();
+    event.number("bytes", static_cast<std::int64_t>(w.bytes)).text("sha256", hex);
+  } else if (w.place.drive != nullptr && drive_file_digest(*w.place.drive, w.place.parts, hex, bytes)) {
     event.number("bytes", static_cast<std::int64_t>(bytes)).text("sha256", hex);
+  }
   log_.write(event);
   return closed;
 }

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/forwarding_dos.h"
 #include "platform/host/run_log.h"
+#include "platform/log/sha256.h"
 #include "platform/machine/dos_machine.h"
 
 namespace dosinst {
@@ -28,6 +30,9 @@ class LoggingDos : public ForwardingDos {
 
   bool make_dir(const char* path) override;
   int open_file(const char* path, OpenMode mode) override;
+  long write_file(int handle, const void* buffer, std::size_t count) override;
+  bool truncate_file(int handle) override;
+  long transfer(int source, int dest, std::size_t count) override;
   bool close_file(int handle) override;
   bool delete_file(const char* path) override;
   int start_program(const char* path, const char* const* argv) override;
@@ -51,7 +56,16 @@ class LoggingDos : public ForwardingDos {
     Place place;
     bool existed = false;
     bool append = false;
+    // The digest of every byte written through the handle, while those are
+    // the whole file (a new file, or one cut to nothing, written only
+    // through the handle); null once they are not, and the file is then
+    // read again at its close.
+    std::shared_ptr<Sha256> digest;
+    std::uint64_t bytes = 0;
   };
+  // Drops the digests of the handles that write `place`'s file; whether
+  // there was any such handle.
+  bool drop_digests(const Place& place);
   // Keeps the file of `place` in the store, readable by its owner alone;
   // its name there in `kept`, its own attributes (the host's permission
   // bits, owner and time) in `attributes` where its drive has them. False

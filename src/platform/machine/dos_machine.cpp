@@ -192,6 +192,13 @@ bool DosMachine::file_size(int handle, std::uint64_t& bytes) {
   return open != nullptr && open->drive->file_size(open->file, bytes);
 }
 
+long DosMachine::transfer(int source, int dest, std::size_t count) {
+  OpenFile* from = open_file_of(source);
+  OpenFile* to = open_file_of(dest);
+  if (from == nullptr || to == nullptr) return TRANSFER_NONE;
+  return from->drive->transfer(from->file, *to->drive, to->file, count);
+}
+
 bool DosMachine::delete_file(const char* path) {
   DriveParts parts;
   int number = 0;

@@ -53,6 +53,7 @@ class DosMachine : public Dos {
   bool same_file(int handle_a, int handle_b) override;
   bool file_size(int handle, std::uint64_t& bytes) override;
   bool delete_file(const char* path) override;
+  long transfer(int source, int dest, std::size_t count) override;
 
   void write_out(const char* data, std::size_t count) override;
   bool read_line(std::string& line) override;

@@ -72,6 +72,22 @@ class Drive {
   virtual bool truncate(int file) = 0;
   virtual bool close(int file) = 0;
   virtual bool identity(int file, FileIdentity& out) = 0;
+  // Moves up to `count` bytes from the open file `file` to the open file
+  // `to_file` of drive `to`, both from their positions, by a faster way than
+  // read and write where the drive has one; as Dos::transfer answers.
+  virtual long transfer(int file, Drive& to, int to_file, std::size_t count) {
+    (void)file;
+    (void)to;
+    (void)to_file;
+    (void)count;
+    return TRANSFER_NONE;
+  }
+  // The host descriptor of the open file `file`, -1 when its bytes are not
+  // a host file's.
+  virtual int host_descriptor(int file) {
+    (void)file;
+    return -1;
+  }
   // The size of the open file `file` now.
   virtual bool file_size(int file, std::uint64_t& bytes) = 0;
   // What the drive keeps of an open file beside its bytes (a host folder:
