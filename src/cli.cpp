@@ -19,7 +19,9 @@ const char* const USAGE_TEXT =
     "Usage: dosinst [OPTION]... [--] [ARG]...\n"
     "Carries out the installation script install.txt of a DOS distribution set.\n"
     "\n"
-    "  -d, --drive L:=DIR       DOS drive L is the host directory DIR (repeatable)\n"
+    "  -d, --drive L:=DIR       DOS drive L is the host directory DIR, or a hard-disk\n"
+    "                           or floppy image written in place (IMAGE@N for\n"
+    "                           partition N; repeatable)\n"
     "  -k, --disk [LABEL=]PATH  a distribution disk: the host directory, floppy\n"
     "                           image (raw, IMD, TD0) or archive PATH, with the\n"
     "                           volume label LABEL (an image's own without it;\n"
@@ -36,8 +38,9 @@ const char* const USAGE_TEXT =
     "      --host-env           the process environment as the DOS environment,\n"
     "                           in place of C:\\AUTOEXEC.BAT\n"
     "      --programs MODE      where EXECUTE and RUN start programs: auto (DOS\n"
-    "                           programs in DOSBox, the rest on the host; the\n"
-    "                           default), host or dosbox\n"
+    "                           programs, batch files and command lines in\n"
+    "                           DOSBox, host programs on the host; the default),\n"
+    "                           host or dosbox\n"
     "      --programs-screen WHERE  where a DOS program's screen is seen: window\n"
     "                           or terminal (default: the window on a display,\n"
     "                           else the terminal)\n"
@@ -52,8 +55,11 @@ const char* const USAGE_TEXT =
     "                           the end of input\n"
     "      --log FILE           a record of what the installation does, one JSON\n"
     "                           object a line; the files it replaces, appends to\n"
-    "                           or deletes are kept in FILE.d/\n"
-    "      --undo FILE          takes back the installation recorded in FILE\n"
+    "                           or deletes are kept in FILE.d/ (default: a new\n"
+    "                           log in $XDG_STATE_HOME/dosinst/)\n"
+    "      --no-log             no record, so no undo\n"
+    "      --undo [FILE]        takes back the installation recorded in FILE;\n"
+    "                           without FILE lists the recorded installations\n"
     "      --video PROFILE      the display hardware (default vga); 'list' names\n"
     "                           the profiles\n"
     "  -h, --help               this help\n"
@@ -243,8 +249,20 @@ bool take_log(const char* value, CommandLine& out, std::string& error) {
   return take_file("--log", value, out.log_file, error);
 }
 
+bool take_no_log(const char*, CommandLine& out, std::string&) {
+  out.no_log = true;
+  return true;
+}
+
+// Its file may also come as the next word (`--undo app.log`): an operand
+// taken once the whole line is read.
 bool take_undo(const char* value, CommandLine& out, std::string& error) {
-  return take_file("--undo", value, out.undo_file, error);
+  if (out.undo) {
+    error = "option '--undo' given twice";
+    return false;
+  }
+  out.undo = true;
+  return value == nullptr || take_file("--undo", value, out.undo_file, error);
 }
 
 bool take_video(const char* value, CommandLine& out, std::string& error) {
@@ -284,7 +302,8 @@ constexpr OptionSpec OPTIONS[] = {
     {"save-answers", 0, required_argument, OptionUse::run, take_save_answers},
     {"unattended", 0, no_argument, OptionUse::run, take_unattended},
     {"log", 0, required_argument, OptionUse::run, take_log},
-    {"undo", 0, required_argument, OptionUse::run, take_undo},
+    {"no-log", 0, no_argument, OptionUse::run, take_no_log},
+    {"undo", 0, optional_argument, OptionUse::run, take_undo},
     {"video", 0, required_argument, OptionUse::both, take_video},
     {"help", 'h', no_argument, OptionUse::both, take_help},
     {"version", 'V', no_argument, OptionUse::both, take_version},
@@ -388,8 +407,17 @@ bool parse_command_line(int argc, const char* const* argv, Tool tool, CommandLin
     error = "option '--list' needs '--set'";
     return false;
   }
-  if (!out.undo_file.empty() && !out.log_file.empty()) {
-    error = "options '--undo' and '--log' exclude each other";
+  if (out.undo && out.undo_file.empty() && !out.operands.empty()) {
+    out.undo_file = out.operands.front();
+    out.operands.erase(out.operands.begin());
+  }
+  if (out.undo && (!out.log_file.empty() || out.no_log)) {
+    error =
+        std::string("options '--undo' and '") + (out.no_log ? "--no-log" : "--log") + "' exclude each other";
+    return false;
+  }
+  if (out.no_log && !out.log_file.empty()) {
+    error = "options '--log' and '--no-log' exclude each other";
     return false;
   }
   for (const auto& [letter, dir] : out.drives)

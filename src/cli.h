@@ -39,7 +39,9 @@ struct CommandLine {
   std::string answers_file;  // --answers
   bool unattended = false;   // --unattended: no keyboard
   std::string log_file;      // --log
-  std::string undo_file;     // --undo: the log of the installation to take back
+  bool no_log = false;       // --no-log: no log in the folder of recorded installations
+  bool undo = false;         // --undo
+  std::string undo_file;     // --undo FILE: the log of the installation to take back; empty: list them
   bool help = false;
   bool version = false;
   bool video_list = false;

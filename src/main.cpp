@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
 #include "platform/host/log_events.h"
+#include "platform/host/log_home.h"
 #include "platform/host/log_placement.h"
 #include "platform/host/logging_dos.h"
 #include "platform/host/progress_dos.h"
@@ -81,8 +83,9 @@ int main(int argc, char** argv) try {
     for (const std::string& line : set_listing(set)) std::printf("%s\n", line.c_str());
     return stdio_status();
   }
-  if (!options.undo_file.empty()) {
-    const int undone = undo_installation(options.undo_file);
+  if (options.undo) {
+    const int undone = options.undo_file.empty() ? list_recorded_installations(log_home())
+                                                 : undo_installation(options.undo_file);
     const int written = stdio_status();
     return written != 0 ? written : undone;
   }
@@ -107,9 +110,34 @@ int main(int argc, char** argv) try {
   console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
   std::unique_ptr<LocalDrive> kept;  // the folder of kept files, beside the log
+  // Without --log the run is recorded among the installations of the user's
+  // state folder, so that every installation can be taken back.
+  const std::string home = options.log_file.empty() && !options.no_log ? log_home() : std::string();
+  const bool default_log = !home.empty();
+  if (default_log) {
+    if (!make_log_home(home, error)) {
+      std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+    const long long now = static_cast<long long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 100 && !log.active(); ++attempt) {
+      options.log_file = log_name(home, machine_setup, now, attempt);
+      if (!log_outside_drives(options.log_file, machine_setup, error)) {
+        std::fprintf(stderr, "dosinst: %s (--log FILE puts it elsewhere, --no-log runs without it)\n",
+                     error.c_str());
+        return EXIT_USAGE;
+      }
+      log.create(options.log_file, error);
+    }
+  } else if (!options.log_file.empty()) {
+    if (!log_outside_drives(options.log_file, machine_setup, error)) {
+      std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+    log.create(options.log_file, error);
+  }
   if (!options.log_file.empty()) {
-    if (!log_outside_drives(options.log_file, machine_setup, error) || !log.create(options.log_file, error) ||
-        (kept = LocalDrive::open(log.kept_dir(), error)) == nullptr) {
+    if (!log.active() || (kept = LocalDrive::open(log.kept_dir(), error)) == nullptr) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());
       return EXIT_USAGE;
     }
@@ -143,6 +171,9 @@ int main(int argc, char** argv) try {
                  options.log_file.c_str());
     if (status == EXIT_COMPLETE) status = EXIT_STOPPED;
   }
+  if (default_log && status != EXIT_COMPLETE)
+    std::fprintf(stderr, "dosinst: to take back what was done: dosinst --undo %s\n",
+                 shell_quoted(options.log_file).c_str());
   return status;
 } catch (...) {
   return dosinst::report_escaped("dosinst");

@@ -202,6 +202,15 @@ TEST_P(Case, Run) {
   std::vector<std::string> args{DOSINST_BINARY};
   for (const auto& line : spec.from_table ? spec.args : lines_of(dir / "args"))
     args.push_back(substitute(line, temp.string()));
+  // A run records itself in the user's state folder unless told otherwise;
+  // a case has that record only when its env names the folder.
+  const auto names = [](const std::vector<std::string>& words, const char* prefix) {
+    return std::any_of(words.begin(), words.end(),
+                       [prefix](const std::string& w) { return w.starts_with(prefix); });
+  };
+  if (!names(env, "XDG_STATE_HOME=") && !names(args, "--log") && !names(args, "--undo") &&
+      !names(args, "--no-log"))
+    args.insert(args.begin() + 1, "--no-log");
   fs::path cwd = temp;
   if (fs::exists(dir / "cwd")) cwd = temp / lines_of(dir / "cwd").at(0);
   fs::path input = fs::exists(dir / "stdin") ? dir / "stdin" : fs::path("/dev/null");

@@ -83,7 +83,9 @@ class StreamsTest : public ::testing::Test {
       signal(SIGPIPE, SIG_DFL);
       streams();
       if (chdir(dir_.c_str()) != 0) _exit(121);
-      std::vector<char*> argv{const_cast<char*>(DOSINST_BINARY)};
+      // No record in the user's state folder: the runs take the test's HOME.
+      std::string no_log = "--no-log";
+      std::vector<char*> argv{const_cast<char*>(DOSINST_BINARY), no_log.data()};
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());

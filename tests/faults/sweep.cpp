@@ -213,6 +213,14 @@ RunResult run_case(const Case& c, const fs::path& prepared, const std::string& f
 
   std::vector<std::string> args{DOSINST_BINARY};
   for (const auto& a : c.args) args.push_back(replace_all(a, "{T}", temp.string()));
+  // As the case runner has it: no record in a state folder the case does not name.
+  const auto names = [](const std::vector<std::string>& words, const char* prefix) {
+    return std::any_of(words.begin(), words.end(),
+                       [prefix](const std::string& w) { return w.starts_with(prefix); });
+  };
+  if (!names(c.env, "XDG_STATE_HOME=") && !names(args, "--log") && !names(args, "--undo") &&
+      !names(args, "--no-log"))
+    args.insert(args.begin() + 1, "--no-log");
   std::vector<std::string> env;
   for (const auto& e : c.env) env.push_back(replace_all(e, "{T}", temp.string()));
   // A sanitizer's runtime wants to be loaded first; the library comes first

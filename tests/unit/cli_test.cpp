@@ -88,6 +88,22 @@ TEST(CommandLine, AbbreviationsThatNameOneOption) {
   EXPECT_TRUE(parse({"--disk", "d"}).ok);
 }
 
+// --undo takes its file as its value or as the next word; alone it lists
+// the recorded installations.
+TEST(CommandLine, UndoWithAndWithoutAFile) {
+  for (const auto& words : {std::vector<std::string>{"--undo", "a.log"}, {"--undo=a.log"}}) {
+    const Parsed parsed = parse(words);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_TRUE(parsed.line.undo);
+    EXPECT_EQ(parsed.line.undo_file, "a.log");
+    EXPECT_TRUE(parsed.line.operands.empty());
+  }
+  const Parsed alone = parse({"--undo"});
+  ASSERT_TRUE(alone.ok) << alone.error;
+  EXPECT_TRUE(alone.line.undo);
+  EXPECT_EQ(alone.line.undo_file, "");
+}
+
 TEST(CommandLine, Faults) {
   const struct {
     std::vector<std::string> words;
@@ -108,6 +124,9 @@ TEST(CommandLine, Faults) {
       {{"--program-idle", "-5"}, "bad program idle time '-5': expected seconds, 1 to 86400"},
       {{"--program-idle", "10s"}, "bad program idle time '10s': expected seconds, 1 to 86400"},
       {{"--save-answers", "a", "--save-answers", "b"}, "option '--save-answers' given twice"},
+      {{"--no-log", "--undo"}, "options '--undo' and '--no-log' exclude each other"},
+      {{"--log", "a", "--no-log"}, "options '--log' and '--no-log' exclude each other"},
+      {{"--undo", "--undo=b"}, "option '--undo' given twice"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.words);

@@ -4,7 +4,7 @@ check_tree || exit 1
 # of the display-combination call, BL and CL of the EGA information call,
 # the video mode.
 while read -r profile answer; do
-  "$DOSINST" --video "$profile" -d C:=c -k DISK1=disk >/dev/null </dev/null
+  "$DOSINST" --no-log --video "$profile" -d C:=c -k DISK1=disk >/dev/null </dev/null
   got=$(tr -d '\r' < c/VIDEO.TXT)
   if [ "$got" != "$answer" ]; then
     echo "--video $profile: got '$got', expected '$answer'"
