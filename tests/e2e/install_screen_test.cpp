@@ -71,7 +71,7 @@ class InstallScreen : public ::testing::Test {
   int run(const std::string& name, const std::string& options, std::string& out, std::string& err) {
     const std::string command =
         "cd " + (dir_ / name / "c").string() +
-        " && env -u DISPLAY -u WAYLAND_DISPLAY timeout -s TERM 90 " DOSINST_BINARY " " + options + " " +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options + " " +
         args(name) + " </dev/null >" + (dir_ / "stdout").string() + " 2>" + (dir_ / "stderr").string();
     const int status = std::system(command.c_str());
     out = read_all(dir_ / "stdout");
@@ -153,7 +153,7 @@ class InstallScreenTmux : public InstallScreen {
     const std::string stty = "stty -g >" + (dir_ / "stty.").string();
     keys("-l 'clear; " + stty + "before; cd " + (dir_ / name / "c").string() +
          " && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=" + (dir_ / "tmp").string() +
-         " timeout -s TERM 90 " DOSINST_BINARY " " + options + " " + args(name) + "; echo EXIT=$?; " + stty +
+         " timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options + " " + args(name) + "; echo EXIT=$?; " + stty +
          "after'");
     keys("Enter");
   }
