@@ -97,13 +97,13 @@ void stage(BoundedDos& dos, std::string_view section, std::string& argument, std
       rest.remove_prefix(std::min(rest.size(), row.size() + 1));
       const std::size_t eq = row.find('=');
       if (eq != std::string_view::npos && eq > 0)
-        dos.env[std::string(row.substr(0, eq))] = std::string(row.substr(eq + 1));
+        dos.set_env(std::string(row.substr(0, eq)).c_str(), std::string(row.substr(eq + 1)));
     }
   } else if (path.size() > 2 && path.compare(0, 2, "2:") == 0) {
-    dos.disk_in_drive = 1;
+    dos.insert_disk(1);
     if (path.back() == '\\') dos.put_dir(path.substr(2, path.size() - 3));
     else dos.put_file(path.substr(2), std::string(content));
-    dos.disk_in_drive = 0;
+    dos.insert_disk(0);
   } else if (path.back() == '\\') {
     dos.put_dir(path.substr(0, path.size() - 1));
   } else {
