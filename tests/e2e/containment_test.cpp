@@ -303,8 +303,8 @@ TEST(Containment, SwappingADirectoryAndALinkNeverKeepsAFileOutside) {
   write_text(disk / "install.txt", script);
   tree.give_away();
   if (::geteuid() == 0) {
-    ::lchown(secret.c_str(), 0, 0);
-    for (const auto& e : fs::directory_iterator(secret)) ::lchown(e.path().c_str(), 0, 0);
+    ASSERT_EQ(::lchown(secret.c_str(), 0, 0), 0);
+    for (const auto& e : fs::directory_iterator(secret)) ASSERT_EQ(::lchown(e.path().c_str(), 0, 0), 0);
   }
   ::chmod(secret.c_str(), 0700);
 
