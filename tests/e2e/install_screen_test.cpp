@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,8 +72,8 @@ class InstallScreen : public ::testing::Test {
   int run(const std::string& name, const std::string& options, std::string& out, std::string& err) {
     const std::string command =
         "cd " + (dir_ / name / "c").string() +
-        " && env -u DISPLAY -u WAYLAND_DISPLAY timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options + " " +
-        args(name) + " </dev/null >" + (dir_ / "stdout").string() + " 2>" + (dir_ / "stderr").string();
+        " && env -u DISPLAY -u WAYLAND_DISPLAY timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options +
+        " " + args(name) + " </dev/null >" + (dir_ / "stdout").string() + " 2>" + (dir_ / "stderr").string();
     const int status = std::system(command.c_str());
     out = read_all(dir_ / "stdout");
     err = read_all(dir_ / "stderr");
@@ -153,8 +154,8 @@ class InstallScreenTmux : public InstallScreen {
     const std::string stty = "stty -g >" + (dir_ / "stty.").string();
     keys("-l 'clear; " + stty + "before; cd " + (dir_ / name / "c").string() +
          " && env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=" + (dir_ / "tmp").string() +
-         " timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options + " " + args(name) + "; echo EXIT=$?; " + stty +
-         "after'");
+         " timeout -s TERM 90 " DOSINST_BINARY " --no-log " + options + " " + args(name) +
+         "; echo EXIT=$?; " + stty + "after'");
     keys("Enter");
   }
   bool terminal_restored() {
@@ -200,8 +201,15 @@ TEST_F(InstallScreenTmux, ASignalWhileTheProgramIsShownEndsDosboxAndRestoresTheT
   start("set", "");
   answer_the_installer();
   ASSERT_TRUE(wait_for("Choose 1-3, Esc to leave:")) << screen();
+  // The binary's path as a pattern: a build folder such as build-g++ holds
+  // characters that a regular expression reads as its own.
+  std::string binary;
+  for (const char c : std::string(DOSINST_BINARY)) {
+    if (std::strchr(".+*?()[]{}|^$\\", c) != nullptr) binary += '\\';
+    binary += c;
+  }
   const std::string dosinst =
-      output_of("pgrep -n -f '" DOSINST_BINARY " .*-d C:[=]" + (dir_ / "set" / "c").string() + " '");
+      output_of("pgrep -n -f '" + binary + " .*-d C:[=]" + (dir_ / "set" / "c").string() + " '");
   ASSERT_FALSE(dosinst.empty());
   ASSERT_EQ(std::system(("kill -TERM " + dosinst).c_str()), 0);
   ASSERT_TRUE(wait_for("EXIT=143")) << screen();
