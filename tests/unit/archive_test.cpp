@@ -5,8 +5,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include "support/tool_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,27 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Archives : public ::testing::Test {
+class Archives : public testing::ToolFolderTest {
  protected:
   void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "mcopy", "zip", "7z", "lha", "genisoimage", "tar"})
-      if (std::system(
-              (std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " > /dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed";
-    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    char pattern[] = "/tmp/dosinst-archives-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  void sh(const std::string& command) {
-    ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && PATH=$PATH:/usr/sbin:/sbin && (" + command +
-                           ") > /dev/null 2>&1")
-                              .c_str()),
-              0)
-        << command;
+    prepare({"mkfs.fat", "mcopy", "zip", "7z", "lha", "genisoimage", "tar"}, "archives");
   }
   // Images DISK1.IMG .. DISK<n>.IMG labelled DISK 1 .., each with INSTALL.TXT.
   void make_images(int n) {
@@ -60,7 +45,6 @@ class Archives : public ::testing::Test {
     return read_archive_file((dir_ / name).string(), limits, out, error);
   }
   std::string path(const std::string& name) { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 std::string content_of(MemberStore& store) {

@@ -5,8 +5,10 @@
 // damage of each format with its message; every standard floppy size found
 // by content.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include "support/tool_folder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,29 +36,9 @@ namespace fs = std::filesystem;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-class ImageTools : public ::testing::Test {
+class ImageTools : public testing::ToolFolderTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "mcopy", "dsktrans"})
-      if (std::system((std::string("command -v ") + tool + " > /dev/null 2>&1 || test -x /usr/sbin/" + tool +
-                       " || test -x /sbin/" + tool)
-                          .c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed";
-    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    char pattern[] = "/tmp/dosinst-images-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  void sh(const std::string& command) {
-    ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && PATH=$PATH:/usr/sbin:/sbin && (" + command +
-                           ") > /dev/null 2>&1")
-                              .c_str()),
-              0)
-        << command;
-  }
+  void SetUp() override { prepare({"mkfs.fat", "mcopy", "dsktrans"}, "images"); }
   // A FAT image of `kib` KiB with two files: a text and pseudo-random bytes.
   Bytes make_raw(const std::string& name, unsigned kib, const std::string& options = "") {
     std::mt19937 random(kib);
@@ -68,7 +50,6 @@ class ImageTools : public ::testing::Test {
        std::to_string(kib) + " && mcopy -i " + name + " noise.bin readme.txt ::");
     return bytes_of(testing::read_all(dir_ / name));
   }
-  fs::path dir_;
 };
 
 // Every file of the root read whole, as the FAT reader sees `image`.

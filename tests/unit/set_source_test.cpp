@@ -2,8 +2,10 @@
 // test runs: images of the three formats in natural order with their labels,
 // folder sets, an ISO image, the listing, and a damaged image in an archive.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <unistd.h>
+#include "support/tool_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,28 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SetSource : public ::testing::Test {
+class SetSource : public testing::ToolFolderTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "mcopy", "zip", "dsktrans", "genisoimage"})
-      if (std::system(
-              (std::string("PATH=$PATH:/usr/sbin:/sbin command -v ") + tool + " > /dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed";
-    ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-    char pattern[] = "/tmp/dosinst-setsource-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  void sh(const std::string& command) {
-    ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && PATH=$PATH:/usr/sbin:/sbin && (" + command +
-                           ") > /dev/null 2>&1")
-                              .c_str()),
-              0)
-        << command;
-  }
+  void SetUp() override { prepare({"mkfs.fat", "mcopy", "zip", "dsktrans", "genisoimage"}, "setsource"); }
   // GAME/ holding DISK1.IMG (raw), disk_2.imd (ImageDisk) and Disk 10.td0
   // (TeleDisk, compressed), labelled GAME 1, GAME 2 and GAME 10.
   void make_game() {
@@ -57,7 +40,6 @@ class SetSource : public ::testing::Test {
         .write(reinterpret_cast<const char*>(td0.data()), static_cast<std::streamsize>(td0.size()));
   }
   std::string at(const std::string& name) { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 TEST_F(SetSource, ImagesOfEveryFormatInAFolderOrAZipInNaturalOrderWithTheirLabels) {
