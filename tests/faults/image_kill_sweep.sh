@@ -11,6 +11,9 @@ DOSINST=$1
 SHIM=$2
 for tool in truncate sfdisk mkfs.fat fsck.fat mcopy mmd; do command -v $tool >/dev/null 2>&1 || exit 77; done
 export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+# In the sanitizer build the preloaded library comes before the sanitizer's
+# runtime, which then must not insist on being first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 T=$(mktemp -d) || exit 1
 trap 'rm -rf "$T"' EXIT
 cd "$T" || exit 1
