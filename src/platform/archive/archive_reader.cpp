@@ -2,13 +2,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/archive/member_path.h"
+#include "platform/host/host_files.h"
 #include "platform/streams/output.h"
 
 namespace dosinst {
@@ -187,12 +186,8 @@ bool read_archive_file(const std::string& path, const ArchiveLimits& limits, Arc
   if (!read_members(h.a, path, limits, out, error)) return false;
   if (out.iso9660) {
     std::vector<std::uint8_t> head(ISO_DESCRIPTOR + 2048);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-      ::close(fd);
-      if (n > 0) out.volume_id = iso9660_volume_id(head.data(), static_cast<std::size_t>(n));
-    }
+    const long n = read_host_file_head(path, head.data(), head.size());
+    if (n > 0) out.volume_id = iso9660_volume_id(head.data(), static_cast<std::size_t>(n));
   }
   return true;
 }

@@ -1,17 +1,13 @@
 #include "platform/archive/set_source.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/archive/archive_set.h"
-#include "platform/fat/fat_volume.h"
 #include "platform/drives/image_file.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/host/host_files.h"
 #include "platform/images/sector_image.h"
 #include "platform/streams/output.h"
 
@@ -49,15 +45,11 @@ std::vector<std::string> labels_of(ImageSource& source) {
 bool walk(const std::string& root, const std::string& relative, int depth, std::vector<SetEntry>& out,
           std::string& error) {
   const std::string dir = relative.empty() ? root : root + "/" + relative;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
+  std::vector<std::string> names;
+  if (!host_dir_names(dir, names)) {
     error = "'" + dir + "': " + std::strerror(errno);
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-  ::closedir(d);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (out.size() >= SET_SEARCH_ENTRIES) {
@@ -66,12 +58,11 @@ bool walk(const std::string& root, const std::string& relative, int depth, std::
       return false;
     }
     const std::string path = relative.empty() ? name : relative + "/" + name;
-    struct stat st;
-    if (::lstat((root + "/" + path).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
+    const HostKind kind = host_kind(root + "/" + path, false);
+    if (kind == HostKind::directory) {
       out.push_back({path, true, false});
       if (depth < SET_SEARCH_DEPTH && !walk(root, path, depth + 1, out, error)) return false;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (kind == HostKind::regular) {
       std::string ignored;
       auto file = ImageFile::open(root + "/" + path, ignored);
       out.push_back({path, false, file != nullptr && is_image(image_format_of(*file))});
@@ -131,12 +122,12 @@ std::unique_ptr<ImageSource> open_image_member(MemberStore& store, std::string& 
 bool find_set_at(const std::string& path, const ArchiveLimits& limits, FoundSet& out, std::string& error) {
   out = FoundSet();
   out.path = path;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  const HostKind kind = host_kind(path);
+  if (kind == HostKind::missing) {
     error = "'" + path + "': " + std::strerror(errno);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (kind == HostKind::directory) {
     std::vector<SetEntry> entries;
     if (!walk(path, "", 1, entries, error)) return false;
     if (!find_set(entries, false, out.layout, error)) {

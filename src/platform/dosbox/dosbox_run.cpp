@@ -6,8 +6,6 @@
 // appears on DOSBox's screen, not on standard output.
 #include "platform/dosbox/dosbox_run.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +31,6 @@ bool set_or_empty(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
 }
-
-bool has_display() { return set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY"); }
 
 // The X authority that a window needs: the user's, which their home holds
 // unless XAUTHORITY says otherwise; empty when there is none.
@@ -110,6 +106,8 @@ std::string last_log_line(const std::string& log) {
 }
 
 }  // namespace
+
+bool has_display() { return set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY"); }
 
 SandboxTrial try_sandbox(const std::string& sandbox) {
   std::string true_program;
@@ -191,8 +189,8 @@ int run_dosbox(const std::string& dosbox, const std::string& sandbox, const Dosb
   } else {
     Spawned spawned;
     if (spawn_started(request, spawned) == 0) {
-      const pid_t pid = spawned.pid;
-      if (spawned.exec_error == 0 && !beside->watch(pid)) ::kill(-pid, SIGKILL);
+      const ProcessId pid = spawned.pid;
+      if (spawned.exec_error == 0 && !beside->watch(pid)) kill_process_group(pid);
       status = spawn_waited(spawned, &ended_by);
     }
   }

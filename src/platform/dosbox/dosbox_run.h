@@ -2,12 +2,11 @@
 // file, DOSBox run on it and waited for, the directory removed again.
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 
 #include "platform/dosbox/dosbox_config.h"
+#include "platform/programs/host_process.h"
 
 namespace dosinst {
 
@@ -38,8 +37,12 @@ struct DosboxBeside {
   std::function<bool(const std::string& dir, DosboxStart& start, std::string& error)> prepare;
   // Called once DOSBox runs, with its process: returns when DOSBox has
   // ended (without reaping it), or false to have DOSBox ended.
-  std::function<bool(pid_t dosbox)> watch;
+  std::function<bool(ProcessId dosbox)> watch;
 };
+
+// Whether the host has a display that a window can show on (DISPLAY or
+// WAYLAND_DISPLAY set).
+bool has_display();
 
 enum class SandboxTrial {
   works,

@@ -1,9 +1,11 @@
-// Host files: what a path is, and writing a whole buffer to a file.
+// Host files: what a path is, the names in a folder, and reading and
+// writing whole buffers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dosinst {
 
@@ -13,6 +15,18 @@ bool host_file_exists(const std::string& path);
 std::string host_real_path(const std::string& path);
 // Whether `path`, links followed, is a regular file.
 bool regular_file(const std::string& path);
+
+// What a host path names.
+enum class HostKind { missing, directory, regular, other };
+// What `path` is, links followed unless `follow` is false; missing, with
+// errno set, when the host cannot tell.
+HostKind host_kind(const std::string& path, bool follow = true);
+// The names in the folder `dir` but "." and "..", in the host's order;
+// false, with errno set, when it cannot be read.
+bool host_dir_names(const std::string& dir, std::vector<std::string>& names);
+// Up to `count` bytes from the start of the file `path` (one read): how many
+// were read, or -1 when none could be.
+long read_host_file_head(const std::string& path, void* buffer, std::size_t count);
 
 // How reading a whole file ended.
 enum class WholeRead { done, cannot_open, directory, not_regular, too_large, failed };
@@ -25,5 +39,14 @@ WholeRead read_regular_file(const std::string& path, std::size_t cap, std::strin
 // interruption, and waiting when `fd` is non-blocking; false, with errno
 // set, when the host refused a write.
 bool write_all(int fd, const char* data, std::size_t count);
+
+// Reads or writes exactly `count` bytes at `offset` of the open file `fd`,
+// again after an interruption; false, with errno set where the host said
+// why, at the end of the file or when the host refused.
+bool read_all_at(int fd, std::uint64_t offset, void* buffer, std::size_t count);
+bool write_all_at(int fd, std::uint64_t offset, const void* data, std::size_t count);
+
+// Whether the open file `fd` is a terminal.
+bool host_is_terminal(int fd);
 
 }  // namespace dosinst

@@ -1,5 +1,6 @@
 #include "platform/host/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace dosinst {
@@ -53,6 +55,34 @@ bool write_all(int fd, const char* data, std::size_t count) {
   return true;
 }
 
+bool read_all_at(int fd, std::uint64_t offset, void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  while (count > 0) {
+    const ssize_t n = ::pread(fd, out, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_all_at(int fd, std::uint64_t offset, const void* data, std::size_t count) {
+  const auto* in = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, in, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    in += n;
+    offset += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool host_is_terminal(int fd) { return ::isatty(fd) != 0; }
+
 bool host_file_exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -61,6 +91,31 @@ bool host_file_exists(const std::string& path) {
 std::string host_real_path(const std::string& path) {
   char real[PATH_MAX];
   return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+}
+
+HostKind host_kind(const std::string& path, bool follow) {
+  struct stat st;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return HostKind::missing;
+  if (S_ISDIR(st.st_mode)) return HostKind::directory;
+  return S_ISREG(st.st_mode) ? HostKind::regular : HostKind::other;
+}
+
+bool host_dir_names(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  ::closedir(d);
+  return true;
+}
+
+long read_host_file_head(const std::string& path, void* buffer, std::size_t count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t n = ::pread(fd, buffer, count, 0);
+  ::close(fd);
+  return static_cast<long>(n);
 }
 
 bool regular_file(const std::string& path) {

@@ -4,8 +4,6 @@
 // way, is refused instead of corrupting the image.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>

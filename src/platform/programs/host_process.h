@@ -4,14 +4,15 @@
 // host_process_posix.cpp.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace dosinst {
+
+// A host process, as the host numbers it.
+using ProcessId = int;
 
 struct SpawnRequest {
   std::string file;               // the program; a relative path is taken from dosinst's directory
@@ -44,7 +45,7 @@ int spawn_and_wait(const SpawnRequest& request, int* ended_by = nullptr);
 // spawn_and_wait does. The signals are held from the one to the other.
 struct HeldSignals;
 struct Spawned {
-  pid_t pid = -1;
+  ProcessId pid = -1;
   int exec_error = 0;
   std::shared_ptr<HeldSignals> held;
 };
@@ -54,6 +55,9 @@ int spawn_waited(Spawned& spawned, int* ended_by = nullptr);
 // Ends dosinst as `signal` would have ended it, through whatever dosinst
 // does on that signal (the terminal's mode is restored, say).
 [[noreturn]] void end_by_signal(int signal);
+
+// Kills the process group `group` (a child started with `own_group`) at once.
+void kill_process_group(ProcessId group);
 
 // Closes the descriptor `fd` when it is one (>= 0).
 void close_host_fd(int fd);

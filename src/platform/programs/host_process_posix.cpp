@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "platform/host/host_files.h"
 #include "platform/programs/host_process.h"
@@ -31,6 +32,7 @@ namespace {
 // anything else is the default).
 constexpr int HELD_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int HELD_COUNT = sizeof HELD_SIGNALS / sizeof HELD_SIGNALS[0];
+static_assert(std::is_same_v<pid_t, ProcessId>);
 static_assert(HELD_COUNT == sizeof HeldSignals::old / sizeof HeldSignals::old[0]);
 
 // The group a signal handler ends, and the first signal it caught: the
@@ -237,6 +239,8 @@ void end_by_signal(int signal) {
   ::raise(signal);
   ::_exit(128 + signal);
 }
+
+void kill_process_group(ProcessId group) { ::kill(-group, SIGKILL); }
 
 void close_host_fd(int fd) {
   if (fd >= 0) ::close(fd);

@@ -1,23 +1,14 @@
 #include "platform/screen/program_screen.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "platform/host/host_files.h"
 #include "platform/screen/screen_link.h"
 
 namespace dosinst {
 
 namespace {
-
-bool set_or_empty(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0';
-}
-
-bool has_display() { return set_or_empty("DISPLAY") || set_or_empty("WAYLAND_DISPLAY"); }
 
 void say(const std::string& text) {
   std::fflush(stdout);
@@ -37,8 +28,8 @@ bool parse_screen_place(const std::string& text, ScreenPlace& place) {
 bool ProgramScreen::drawn() const {
   if (settings_.place == ScreenPlace::window) return false;
   if (settings_.place == ScreenPlace::automatic && has_display()) return false;
-  return ::isatty(settings_.terminal_out) != 0 &&
-         (settings_.unattended || ::isatty(settings_.terminal_in) != 0);
+  return host_is_terminal(settings_.terminal_out) &&
+         (settings_.unattended || host_is_terminal(settings_.terminal_in));
 }
 
 bool ProgramScreen::linked() const {
@@ -69,7 +60,7 @@ DosboxBeside ProgramScreen::beside(const std::string& word, ScreenRun& ended) {
     start.before_command.push_back(SCREEN_AUTOEXEC_CLEAR);
     return true;
   };
-  beside.watch = [this, link, word, &ended](pid_t dosbox) {
+  beside.watch = [this, link, word, &ended](ProcessId dosbox) {
     ScreenSessionOptions options;
     if (drawn()) {
       options.terminal_out = settings_.terminal_out;

@@ -17,11 +17,10 @@
 //      caller then ends DOSBox).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
+#include "platform/programs/host_process.h"
 #include "platform/screen/screen_answers.h"
 #include "platform/screen/text_screen.h"
 
@@ -93,7 +92,7 @@ struct ScreenSessionResult {
 
 // Runs the link while the DOSBox process `child` runs: draws the screen,
 // sends the keyboard's keys and the answers' keys. It never reaps `child`.
-ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const ScreenSessionOptions& options,
+ScreenSessionResult run_screen_session(ScreenLink& link, ProcessId child, const ScreenSessionOptions& options,
                                        ScreenAnswerer& answerer);
 
 }  // namespace dosinst

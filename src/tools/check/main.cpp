@@ -1,7 +1,5 @@
 // dosinst-check: reads an installation set's scripts without running them
 // and reports every problem a run would meet, in the GNU style.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/host_files.h"
 #include "platform/pc/simulated_pc.h"
 #include "tools/check/answers_template.h"
 #include "tools/check/set_check.h"
@@ -136,8 +135,7 @@ int main(int argc, char** argv) try {
   if (!options.operands.empty()) {
     split_host_path(options.operands[0], script_dir, script_name);
     first_shown = options.operands[0];
-    struct stat st;
-    if (::stat(script_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return unreadable(first_shown);
+    if (host_kind(script_dir) != HostKind::directory) return unreadable(first_shown);
     if (!setup.disks_given) machine.disks.push_back(HostDisk{false, "", script_dir});
   } else if (disks.empty()) {
     first_shown = joined(".", START_SCRIPT);
