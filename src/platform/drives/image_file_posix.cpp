@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/host_files.h"
+
 namespace dosinst {
 
 std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, std::string& error) {
@@ -29,16 +31,7 @@ ImageFile::~ImageFile() { ::close(fd_); }
 
 bool ImageFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
   if (offset > size_ || count > size_ - offset) return false;
-  auto* out = static_cast<char*>(buffer);
-  while (count > 0) {
-    const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    offset += static_cast<std::uint64_t>(n);
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return read_all_at(fd_, offset, buffer, count);
 }
 
 }  // namespace dosinst

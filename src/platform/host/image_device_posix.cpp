@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/host/host_files.h"
+
 namespace dosinst {
 
 std::unique_ptr<ImageDevice> ImageDevice::open(const std::string& path, std::string& error) {
@@ -37,30 +39,12 @@ ImageDevice::~ImageDevice() { ::close(fd_); }
 
 bool ImageDevice::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
   if (offset > size_ || count > size_ - offset) return false;
-  auto* out = static_cast<char*>(buffer);
-  while (count > 0) {
-    const ssize_t n = ::pread(fd_, out, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    offset += static_cast<std::uint64_t>(n);
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return read_all_at(fd_, offset, buffer, count);
 }
 
 bool ImageDevice::write_at(std::uint64_t offset, const void* data, std::size_t count) {
   if (offset > size_ || count > size_ - offset) return false;
-  const auto* in = static_cast<const char*>(data);
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd_, in, count, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    in += n;
-    offset += static_cast<std::uint64_t>(n);
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return write_all_at(fd_, offset, data, count);
 }
 
 bool ImageDevice::flush() { return ::fdatasync(fd_) == 0; }

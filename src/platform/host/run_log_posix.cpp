@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/host/host_files.h"
+
 namespace dosinst {
 
 RunLog::~RunLog() {
@@ -39,17 +41,9 @@ bool RunLog::write(const JsonObject& event) {
   if (fd_ < 0 || failed_) return false;
   // One write for the whole line: a killed run never leaves half of one.
   const std::string line = event.str() + "\n";
-  const char* p = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (!write_all(fd_, line.data(), line.size())) {
+    failed_ = true;
+    return false;
   }
   return true;
 }

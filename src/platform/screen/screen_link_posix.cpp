@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/host/host_files.h"
 #include "platform/screen/dos_keys.h"
 #include "platform/screen/terminal_renderer.h"
 
@@ -38,15 +39,8 @@ long long now_ms() {
       .count();
 }
 
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (fd >= 0 && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+// The whole of `text` to `fd`; what cannot be written is lost.
+void write_text(int fd, const std::string& text) { write_all(fd, text.data(), text.size()); }
 
 bool child_ended(pid_t child) {
   siginfo_t info{};
@@ -227,7 +221,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
       }
     }
     if (greeted && screen.changes != rendered && options.terminal_out >= 0) {
-      write_all(options.terminal_out, renderer.render(screen));
+      write_text(options.terminal_out, renderer.render(screen));
       rendered = screen.changes;
     }
     if (greeted) {
@@ -245,7 +239,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
     }
     if (!outgoing.empty() && connection >= 0) {
       const std::size_t n = std::min(outgoing.size(), KEYS_PER_TURN);
-      write_all(connection, link_key_bytes(std::vector<DosKey>(outgoing.begin(), outgoing.begin() + n)));
+      write_text(connection, link_key_bytes(std::vector<DosKey>(outgoing.begin(), outgoing.begin() + n)));
       outgoing.erase(outgoing.begin(), outgoing.begin() + n);
     }
     if (ended) {
@@ -262,7 +256,7 @@ ScreenSessionResult run_screen_session(ScreenLink& link, pid_t child, const Scre
     }
   }
   drop_connection();
-  if (greeted && options.terminal_out >= 0) write_all(options.terminal_out, renderer.finish() + "\r\n");
+  if (greeted && options.terminal_out >= 0) write_text(options.terminal_out, renderer.finish() + "\r\n");
   result.typed = typed.answers();
   result.last_screen = screen_text(screen);
   result.graphics = screen.graphics;
