@@ -62,11 +62,15 @@ TEST_F(SetSource, FolderSetsIsoImagesAndOneImage) {
   sh("mkdir -p SET/DISK2 SET/DISK1 CD && echo a > SET/DISK1/INSTALL.TXT && echo b > SET/DISK2/B.TXT && "
      "echo c > CD/INSTALL.TXT && genisoimage -quiet -V GAME_CD -o game.iso CD && "
      "mkfs.fat -C -n ONLY one.img 720");
+  // Links within the set are no disks; the set's own path may be one.
+  sh("ln -s DISK1 SET/DISK3 && ln -s ../one.img SET/DISK4.IMG && ln -s SET LINKED");
   FoundSet set;
   std::string error;
-  ASSERT_TRUE(find_set_at(at("SET"), ArchiveLimits(), set, error)) << error;
-  EXPECT_EQ(set_listing(set), (std::vector<std::string>{"1  " + at("SET") + "/DISK1  (no label)",
-                                                        "2  " + at("SET") + "/DISK2  (no label)"}));
+  for (const char* name : {"SET", "LINKED"}) {
+    ASSERT_TRUE(find_set_at(at(name), ArchiveLimits(), set, error)) << error;
+    EXPECT_EQ(set_listing(set), (std::vector<std::string>{"1  " + at(name) + "/DISK1  (no label)",
+                                                          "2  " + at(name) + "/DISK2  (no label)"}));
+  }
   ASSERT_TRUE(find_set_at(at("game.iso"), ArchiveLimits(), set, error)) << error;
   EXPECT_EQ(set_listing(set), std::vector<std::string>{"1  " + at("game.iso") + "  GAME_CD"});
   ASSERT_TRUE(find_set_at(at("one.img"), ArchiveLimits(), set, error)) << error;
