@@ -138,9 +138,24 @@ TEST_F(Archives, BigMembersGoToAPrivateFileThatLeavesNoName) {
   const std::string part(600, 'p');
   ok = store != nullptr && store->append(part.data(), part.size(), error) && store->in_memory() &&
        store->append(part.data(), part.size(), error) && !store->in_memory() && ok;
+  // In an arena, such a member gives its room back to the next one, and
+  // the members before it keep their bytes.
+  MemberArena arena(4000);
+  auto first = MemberStore::make(3, 1000, error, &arena);
+  ok = first != nullptr && first->append("abc", 3, error) && ok;
+  auto grown = MemberStore::make(0, 1000, error, &arena);
+  ok = grown != nullptr && grown->append(part.data(), part.size(), error) && grown->in_memory() &&
+       grown->append(part.data(), part.size(), error) && !grown->in_memory() && ok;
+  auto next = MemberStore::make(4, 1000, error, &arena);
+  ok = next != nullptr && next->append("wxyz", 4, error) && ok;
   if (old != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
   else ::unsetenv("TMPDIR");
   ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(content_of(*first), "abc");
+  EXPECT_EQ(content_of(*grown), part + part);
+  EXPECT_EQ(content_of(*next), "wxyz");
+  EXPECT_EQ(next->memory(), first->memory() + 3);
+  EXPECT_EQ(arena.used(), 7u);
   EXPECT_TRUE(fs::is_empty(tmp));
   ASSERT_EQ(contents.members.size(), 2u);
   EXPECT_FALSE(contents.members[0].data->in_memory());
@@ -255,6 +270,17 @@ TEST_F(Archives, AMemberThatDecodesToMoreThanItsDeclaredSizeIsCutAndRefused) {
   // reader's own cap stands behind it.
   EXPECT_NE(error.find("over.zip', member 'TEXT.TXT': "), std::string::npos) << error;
   EXPECT_NE(error.find("100"), std::string::npos) << error;
+}
+
+TEST_F(Archives, TheHolesOfASparseMemberAreZeros) {
+  // Data, a hole, data, and a hole at the end, which GNU tar records as such.
+  sh("printf head > HOLES.BIN && printf tail | dd of=HOLES.BIN bs=1 seek=300000 conv=notrunc 2>/dev/null && "
+     "truncate -s 700000 HOLES.BIN && tar --sparse -cf holes.tar HOLES.BIN");
+  ArchiveContents contents;
+  std::string error;
+  ASSERT_TRUE(read("holes.tar", contents, error)) << error;
+  ASSERT_EQ(contents.members.size(), 1u);
+  EXPECT_EQ(content_of(*contents.members[0].data), testing::read_all(dir_ / "HOLES.BIN"));
 }
 
 }  // namespace

@@ -51,12 +51,21 @@ std::string why_of(archive* a, const char* otherwise) {
   return text != nullptr && *text != '\0' ? text : otherwise;
 }
 
+// Adds `count` zero bytes to `store`.
+bool append_zeros(MemberStore& store, std::uint64_t count, std::string& error) {
+  static const char zeros[4096] = {};
+  for (; count > 0; count -= std::min<std::uint64_t>(count, sizeof zeros))
+    if (!store.append(zeros, static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros)), error))
+      return false;
+  return true;
+}
+
 // Reads every member of the opened archive `a`.
 bool read_members(archive* a, const std::string& name, const ArchiveLimits& limits, ArchiveContents& out,
                   std::string& error) {
   out.members.clear();
+  out.arena = std::make_unique<MemberArena>(std::min(limits.memory_total, limits.total));
   std::uint64_t total = 0, in_memory = 0;
-  std::vector<char> buffer(64 * 1024);
   for (;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a, &entry);
@@ -114,26 +123,40 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     }
     const std::uint64_t cap = declared ? size : left;
     const std::uint64_t memory_left = limits.memory_total - std::min(limits.memory_total, in_memory);
-    m.data = MemberStore::make(declared ? size : 0, std::min(limits.in_memory, memory_left), why);
+    m.data =
+        MemberStore::make(declared ? size : 0, std::min(limits.in_memory, memory_left), why, out.arena.get());
     if (m.data == nullptr) {
       error = member + why;
       return false;
     }
+    // The decoder's own blocks go straight into the store; a block that
+    // begins past the bytes so far (a hole of a sparse member) has zeros
+    // before it, and so has the end of a sparse member that ends in a hole.
+    const bool sparse = archive_entry_sparse_count(entry) > 0;
     for (;;) {
-      const la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-      if (n == 0) break;
-      if (n < 0) {
+      const void* block = nullptr;
+      std::size_t n = 0;
+      la_int64_t offset = 0;
+      const int got_block = archive_read_data_block(a, &block, &n, &offset);
+      if (got_block == ARCHIVE_EOF) {
+        if (sparse && declared && !append_zeros(*m.data, size - std::min(size, m.data->size()), why)) {
+          error = member + why;
+          return false;
+        }
+        break;
+      }
+      if (got_block != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) < m.data->size()) {
         error = member + why_of(a, "the member does not decode");
         return false;
       }
-      const auto got = static_cast<std::uint64_t>(n);
-      if (got > cap - m.data->size()) {
+      const std::uint64_t hole = static_cast<std::uint64_t>(offset) - m.data->size();
+      if (hole > cap - m.data->size() || n > cap - m.data->size() - hole) {
         error = member + (declared ? "decodes to more than its declared " + std::to_string(size) + " bytes"
                                    : "larger than the limit of " + std::to_string(limits.total) +
                                          " bytes for the archive");
         return false;
       }
-      if (!m.data->append(buffer.data(), static_cast<std::size_t>(n), why)) {
+      if (!append_zeros(*m.data, hole, why) || !m.data->append(block, n, why)) {
         error = member + why;
         return false;
       }

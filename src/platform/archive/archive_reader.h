@@ -31,7 +31,8 @@ struct ArchiveMember {
 
 struct ArchiveContents {
   bool iso9660 = false;
-  std::string volume_id;  // of an ISO 9660 image, trailing blanks removed
+  std::string volume_id;               // of an ISO 9660 image, trailing blanks removed
+  std::unique_ptr<MemberArena> arena;  // the memory of the members held in memory
   std::vector<ArchiveMember> members;
 };
 

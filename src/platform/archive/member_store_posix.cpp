@@ -27,7 +27,12 @@ bool MemberStore::to_file(std::string& error) {
     return false;
   }
   std::vector<std::uint8_t> held;
-  held.swap(bytes_);
+  if (arena_ != nullptr) {
+    const std::uint8_t* bytes = arena_->at(arena_offset_);
+    held.assign(bytes, bytes + size_);
+    arena_->shrink_to(arena_offset_);
+    arena_ = nullptr;
+  } else held.swap(bytes_);
   fd_ = fd;
   size_ = 0;
   return append(held.data(), held.size(), error);
