@@ -7,7 +7,7 @@
 
 namespace dosinst {
 
-JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine, DosMachine& built) {
+JsonObject start_event(int argc, const char* const* argv, const HostConfig& machine, HostDos& built) {
   std::vector<std::string> options(argv + 1, argv + argc);
   std::string drives = "[";
   for (const auto& [letter, dir] : machine.drives) {
@@ -26,13 +26,23 @@ JsonObject start_event(int argc, const char* const* argv, const HostConfig& mach
     else entry.raw("label", "null");
     disks += entry.text("dir", disk.dir).str();
   }
-  return JsonObject()
-      .text("event", EVENT_START)
+  JsonObject event;
+  event.text("event", EVENT_START)
       .text("version", DOSINST_VERSION)
       .texts("options", options)
       .raw("drives", drives + "]")
-      .raw("disks", disks + "]")
-      .texts("roots", roots);
+      .raw("disks", disks + "]");
+  if (!machine.set.empty()) {
+    // Every disk of the machine is then one the set gave.
+    std::string found = "[";
+    for (std::size_t i = 0; i < built.disk_count() && i < built.disk_names().size(); ++i) {
+      if (found.size() > 1) found += ',';
+      found +=
+          JsonObject().texts("labels", built.labels_of_disk(i)).text("source", built.disk_names()[i]).str();
+    }
+    event.raw("set", JsonObject().text("path", machine.set).raw("disks", found + "]").str());
+  }
+  return event.texts("roots", roots);
 }
 
 JsonObject end_event(int status) {

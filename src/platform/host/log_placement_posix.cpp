@@ -17,24 +17,40 @@ struct Folder {
 };
 
 // The folders of the machine by their identity, which every spelling of
-// their paths shares. Images and paths that are not there are no folders.
-std::vector<Folder> machine_folders(const HostConfig& config) {
-  std::vector<Folder> folders;
-  auto add = [&folders](const std::string& dir, std::string name) {
+// their paths shares, and apart from them the files it reads as disks
+// (images, archives). Paths that are not there are neither.
+void machine_places(const HostConfig& config, std::vector<Folder>& folders, std::vector<Folder>& files) {
+  auto add = [&](const std::string& path, std::string folder_name, std::string file_name) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      folders.push_back(Folder{st.st_dev, st.st_ino, std::move(name)});
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) folders.push_back(Folder{st.st_dev, st.st_ino, std::move(folder_name)});
+    else if (S_ISREG(st.st_mode)) files.push_back(Folder{st.st_dev, st.st_ino, std::move(file_name)});
   };
-  for (const auto& [letter, dir] : config.drives) add(dir, std::string("drive ") + letter + ":");
-  for (const HostDisk& disk : config.disks) add(disk.dir, "the disk folder '" + disk.dir + "'");
-  if (config.disks.empty()) add(".", "the disk folder '.'");
-  return folders;
+  for (const auto& [letter, dir] : config.drives)
+    add(dir, std::string("drive ") + letter + ":",
+        std::string("the image of drive ") + letter + ":, which the installation writes");
+  for (const HostDisk& disk : config.disks)
+    add(disk.dir, "the disk folder '" + disk.dir + "'",
+        "the disk '" + disk.dir + "', which the installation reads");
+  if (!config.set.empty())
+    add(config.set, "the set folder '" + config.set + "'",
+        "the set '" + config.set + "', which the installation reads");
+  else if (config.disks.empty()) add(".", "the disk folder '.'", "");
 }
 
 }  // namespace
 
 bool log_outside_drives(const std::string& log, const HostConfig& config, std::string& error) {
-  const std::vector<Folder> folders = machine_folders(config);
+  std::vector<Folder> folders, files;
+  machine_places(config, folders, files);
+  // A log written over a disk's own file would change what the installation reads.
+  struct stat log_st;
+  if (::stat(log.c_str(), &log_st) == 0)
+    for (const Folder& file : files)
+      if (file.dev == log_st.st_dev && file.ino == log_st.st_ino) {
+        error = "log '" + log + "' is " + file.name;
+        return false;
+      }
   const auto slash = log.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : log.substr(0, slash);
   // From the folder the log goes into up to the root, one ".." at a time:

@@ -31,6 +31,11 @@ void DosMachine::add_disk(bool has_label, const std::string& label, std::shared_
   if (disks_.size() == 1) insert_disk(0);
 }
 
+std::vector<std::string> DosMachine::labels_of_disk(std::size_t index) {
+  const Disk& disk = disks_[index];
+  return disk_labels(disk.has_label, disk.label, *disk.drive);
+}
+
 void DosMachine::insert_disk(std::size_t index) {
   disk_in_drive_ = index;
   DriveSlot& slot = drives_[disk_drive_ - 1];

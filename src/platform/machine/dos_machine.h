@@ -33,6 +33,8 @@ class DosMachine : public Dos {
   void insert_disk(std::size_t index);
   std::size_t disk_in_drive() const { return disk_in_drive_; }
   std::size_t disk_count() const { return disks_.size(); }
+  // The labels a label search reports on disk `index`: the one it was given, else its own.
+  std::vector<std::string> labels_of_disk(std::size_t index);
   DosEnvironment& environment() { return environment_; }
 
   int current_drive() override;
