@@ -40,6 +40,10 @@ bool MemberArena::grow(std::uint64_t count) {
 
 void MemberArena::shrink_to(std::uint64_t offset) {
   if (offset >= used_) return;
+  // The whole pages given back leave memory at once.
+  constexpr std::uint64_t PAGE = 4096;
+  const std::uint64_t from = (offset + PAGE - 1) / PAGE * PAGE, to = (used_ + PAGE - 1) / PAGE * PAGE;
+  if (to > from) ::madvise(base_ + from, static_cast<std::size_t>(to - from), MADV_DONTNEED);
   used_ = offset;
 }
 
