@@ -188,5 +188,60 @@ TEST_F(LocalDriveTest, LinksLeadOnlyToPlacesInsideTheDrive) {
   EXPECT_FALSE(drive->remove({"SUB"}));
 }
 
+// The directories of one walk are kept for the next: whatever happens to
+// them in between, the next walk goes where a fresh one would, and never
+// out of the drive.
+TEST_F(LocalDriveTest, KeptDirectoriesAreCheckedBeforeEachUse) {
+  char name[] = "/tmp/dosinst-local-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path outside = name;
+  fs::create_directories(outside / "B" / "C");
+  // Written as the paths spell them: nothing but the check of the kept
+  // directories stands between a path and the tree outside.
+  fs::create_directories(root / "A" / "B" / "C");
+  open_drive();
+  int n = 0;
+  // Creates a file in A\B\C; true when it is there.
+  const auto create = [&](const fs::path& where) {
+    const std::string file = "F" + std::to_string(++n);
+    const int fd = drive->open({"A", "B", "C", file}, OpenMode::write_create);
+    if (fd >= 0) drive->close(fd);
+    return fd >= 0 && fs::exists(where / file);
+  };
+  EXPECT_TRUE(create(root / "A/B/C"));
+
+  // The directory swapped for a link to the same tree outside.
+  fs::rename(root / "A/B", root / "A/B.old");
+  fs::create_symlink(outside / "B", root / "A/B");
+  EXPECT_FALSE(create(outside / "B/C"));
+  // A link inside the drive is still followed.
+  fs::remove(root / "A/B");
+  fs::create_symlink("B.old", root / "A/B");
+  EXPECT_TRUE(create(root / "A/B.old/C"));
+  fs::remove(root / "A/B");
+  fs::rename(root / "A/B.old", root / "A/B");
+  EXPECT_TRUE(create(root / "A/B/C"));
+
+  // The kept directories moved out of the drive, while they stay open.
+  fs::rename(root / "A", outside / "A");
+  EXPECT_FALSE(create(outside / "A/B/C"));
+  fs::rename(outside / "A", root / "A");
+  EXPECT_TRUE(create(root / "A/B/C"));
+
+  // A directory replaced by another of the same name.
+  fs::rename(root / "A/B/C", root / "A/B/C.old");
+  fs::create_directory(root / "A/B/C");
+  EXPECT_TRUE(create(root / "A/B/C"));
+
+  // A directory found by its folded name gives way to a new entry of the
+  // written spelling.
+  fs::rename(root / "A", root / "x");
+  EXPECT_EQ(match({"X", "B", "C", "F"}), "x/B/C/F");
+  next_tick();
+  fs::create_directories(root / "X" / "B" / "C");
+  EXPECT_EQ(match({"X", "B", "C", "F"}), "X/B/C/F");
+  fs::remove_all(outside);
+}
+
 }  // namespace
 }  // namespace dosinst

@@ -4,6 +4,13 @@
 // followed only to places inside the folder. The last step (open, create,
 // delete, directory creation) acts on the descriptor of the directory that
 // holds the entry, so no check can be raced.
+//
+// The directories of the last walk stay open, so that the next path through
+// them need not be walked step by step again: before they are used, the
+// kernel walks their host names once more from the drive's folder, refusing
+// any link and any step out of it, and must end at the same directory
+// (device and inode); a directory found by its folded or cut name is looked
+// up again through the name index of the directory above it.
 #pragma once
 
 #include <cstdint>
@@ -53,13 +60,15 @@ class LocalDrive : public Drive {
 
   bool host_path(const DriveParts& parts, std::string& host) override;
   int open_dir(const DriveParts& parts) override;
-  void forget_names() override { indexes_.clear(); }
+  void forget_names() override;
   std::string host_root() const override { return root_; }
   std::vector<std::string> labels() override { return {}; }
 
   // Walks, for the implementation: the directories from the root down to
   // the one that holds the entry a path names.
   struct Walk;
+  // A look at one entry: what the host says of it, when it is there.
+  struct Look;
 
  private:
   LocalDrive(std::string root, int root_fd);
@@ -73,11 +82,20 @@ class LocalDrive : public Drive {
   using DirKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
   bool walk(const DriveParts& parts, Walk& out);
+  // How many leading directories of `parts` the walk can take from the
+  // directories of the last one, checked as the comment at the top says.
+  std::size_t reuse_dirs(const DriveParts& parts, Walk& out);
+  bool same_chain(std::size_t count);
+  void keep_dirs(const DriveParts& parts, Walk& walk);
+  void drop_dirs(std::size_t from);
   enum class Step { dir, entry, missing, outside };
-  Step follow(Walk& walk, const std::string& name, bool last, int& depth, std::string& entry);
+  // `seen`: the entry as just looked at, or null.
+  Step follow(Walk& walk, const std::string& name, bool last, int& depth, std::string& entry,
+              const Look* seen);
   // The entry of directory `dir` that `name` names: the written spelling,
   // else the first entry in byte order that matches without regard to case.
-  std::string find_name(int dir, const std::string& name);
+  std::string find_name(int dir, const std::string& name, Look& look);
+  std::string match_name(int dir, const std::string& component, Look& look);
   NameIndex* index_of(int dir);
   // Before and after a change of our own to `name` in `dir`.
   bool index_current(int dir);
@@ -87,6 +105,18 @@ class LocalDrive : public Drive {
   int root_fd_;
   std::vector<std::string> root_parts_;
   std::map<DirKey, NameIndex> indexes_;
+
+  // A directory of the last walk: the path's component, its host entry in
+  // the directory above (the root for the first), and the open directory.
+  struct KeptDir {
+    std::string component;
+    std::string name;
+    int fd;
+    DirKey key;
+  };
+  std::vector<KeptDir> kept_;
+  int lent_ = 0;             // walks that use kept directories now
+  bool kernel_walk_ = true;  // the kernel can walk a path beneath a directory
 };
 
 }  // namespace dosinst

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,9 @@ namespace {
 
 // Symbolic links followed in one path at most, as the kernel does.
 constexpr int MAX_LINKS = 40;
+
+// Directories of the last walk kept open at most (a DOS path has fewer).
+constexpr std::size_t MAX_KEPT_DIRS = 32;
 
 bool real_directory(const std::string& path, std::string& real) {
   char buffer[PATH_MAX];
@@ -70,15 +75,49 @@ bool entry_there(int dir, const std::string& name, struct stat& st) {
   return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::pair<std::uint64_t, std::uint64_t> key_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The directory `path` below `dir`, walked by the kernel without following
+// any link and without leaving `dir`: -1 and errno where it is not there so,
+// ENOSYS (or EPERM, EINVAL where a filter or an older kernel refuses the
+// call) where the kernel cannot walk so.
+int open_beneath(int dir, const std::string& path) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do fd = ::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+  while (fd < 0 && errno == EINTR);
+  return static_cast<int>(fd);
+#else
+  (void)dir;
+  (void)path;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 }  // namespace
+
+struct LocalDrive::Look {
+  struct stat st;
+  bool seen = false;  // st is the entry's, looked at by its written name
+};
 
 // The directories of a walk, the root first; each but the root is owned.
 struct LocalDrive::Walk {
   struct Place {
     int fd;
     std::string name;  // its entry in the directory above; empty for the root
+    DirKey key;
   };
   std::vector<Place> dirs;
+  std::size_t borrowed = 1;             // the first ones are the drive's, not closed here
+  int* lender = nullptr;                // the drive's count of walks using its directories
+  bool linked = false;                  // a link was followed
   std::string entry;                    // the entry in top(); empty: top() itself
   bool exists = false;                  // the entry is there
   bool parent_there = true;             // top() is the directory that holds it
@@ -88,20 +127,105 @@ struct LocalDrive::Walk {
   Walk() = default;
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
-  ~Walk() { back_to(1); }
+  ~Walk() {
+    back_to(1);
+    if (lender != nullptr) --*lender;
+  }
   int top() const { return dirs.back().fd; }
   void back_to(std::size_t size) {
     while (dirs.size() > size) {
-      ::close(dirs.back().fd);
+      if (dirs.size() > borrowed) ::close(dirs.back().fd);
       dirs.pop_back();
     }
+    borrowed = std::min(borrowed, dirs.size());
   }
 };
 
 LocalDrive::LocalDrive(std::string root, int root_fd)
     : root_(std::move(root)), root_fd_(root_fd), root_parts_(host_components(root_)) {}
 
-LocalDrive::~LocalDrive() { ::close(root_fd_); }
+LocalDrive::~LocalDrive() {
+  drop_dirs(0);
+  ::close(root_fd_);
+}
+
+void LocalDrive::forget_names() {
+  indexes_.clear();
+  if (lent_ == 0) drop_dirs(0);
+}
+
+void LocalDrive::drop_dirs(std::size_t from) {
+  while (kept_.size() > from) {
+    ::close(kept_.back().fd);
+    kept_.pop_back();
+  }
+}
+
+// Whether the first `count` kept directories are still the host path of
+// their names below the root, no link on the way: the kernel walks it in
+// one call where it can, else each is looked at in the one above.
+bool LocalDrive::same_chain(std::size_t count) {
+  struct stat st;
+  if (kernel_walk_) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) (path += i == 0 ? "" : "/") += kept_[i].name;
+    const int fd = open_beneath(root_fd_, path);
+    if (fd >= 0) {
+      const bool same = ::fstat(fd, &st) == 0 && key_of(st) == kept_[count - 1].key;
+      ::close(fd);
+      return same;
+    }
+    if (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG) return false;
+    kernel_walk_ = false;
+  }
+  int above = root_fd_;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!entry_there(above, kept_[i].name, st) || !S_ISDIR(st.st_mode) || key_of(st) != kept_[i].key)
+      return false;
+    above = kept_[i].fd;
+  }
+  return true;
+}
+
+std::size_t LocalDrive::reuse_dirs(const DriveParts& parts, Walk& out) {
+  std::size_t count = 0;
+  while (count < kept_.size() && count + 1 < parts.size() && kept_[count].component == parts[count]) ++count;
+  // A directory found by another spelling than the written one may have
+  // lost its place to a new entry: the name index of the one above says.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept_[i].name == parts[i]) continue;
+    Look look;
+    if (match_name(i == 0 ? root_fd_ : kept_[i - 1].fd, parts[i], look) != kept_[i].name) count = i;
+  }
+  if (count == 0) return 0;
+  if (!same_chain(count)) {
+    if (lent_ == 0) drop_dirs(0);
+    return 0;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    out.dirs.push_back(Walk::Place{kept_[i].fd, kept_[i].name, kept_[i].key});
+    out.matched.push_back(kept_[i].name);
+  }
+  out.borrowed = out.dirs.size();
+  out.lender = &lent_;
+  ++lent_;
+  return count;
+}
+
+// After a walk that followed no link: its directories are kept for the
+// next one, unless another walk still uses the kept ones.
+void LocalDrive::keep_dirs(const DriveParts& parts, Walk& walk) {
+  if (walk.linked || lent_ > (walk.lender != nullptr ? 1 : 0)) return;
+  drop_dirs(walk.borrowed - 1);
+  for (std::size_t i = walk.borrowed; i < walk.dirs.size() && kept_.size() < MAX_KEPT_DIRS; ++i) {
+    kept_.push_back(KeptDir{parts[i - 1], walk.dirs[i].name, walk.dirs[i].fd, walk.dirs[i].key});
+    walk.borrowed = i + 1;
+  }
+  if (walk.lender == nullptr && walk.borrowed > 1) {
+    walk.lender = &lent_;
+    ++lent_;
+  }
+}
 
 std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string& error) {
   std::string root;
@@ -174,9 +298,11 @@ void LocalDrive::note_change(int dir, bool was_current, const std::string& name,
   found->second.changed = st.st_ctim;
 }
 
-std::string LocalDrive::find_name(int dir, const std::string& name) {
-  struct stat st;
-  if (entry_there(dir, name, st)) return name;
+std::string LocalDrive::find_name(int dir, const std::string& name, Look& look) {
+  if (entry_there(dir, name, look.st)) {
+    look.seen = true;
+    return name;
+  }
   const NameIndex* index = index_of(dir);
   if (index == nullptr) return {};
   const auto found = index->names.find(folded(name));
@@ -184,15 +310,27 @@ std::string LocalDrive::find_name(int dir, const std::string& name) {
   return found->second.front();
 }
 
+// The whole name first, so that long host names are found; then the name
+// as DOS cuts it, which is also the name a new entry gets (empty: neither).
+std::string LocalDrive::match_name(int dir, const std::string& component, Look& look) {
+  look.seen = false;
+  std::string name = find_name(dir, component, look);
+  const std::string cut = dos_cut_name(component);
+  if (name.empty() && cut != component) name = find_name(dir, cut, look);
+  return name;
+}
+
 // Steps onto the host entry `name` of walk.top(). A directory that is not
 // the last step is entered; the last step leaves its entry in `entry`
 // (empty when it is walk.top() itself). A link is read and its target
 // walked inside the drive; one that leads out, or nowhere, is `outside`.
 LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool last, int& depth,
-                                    std::string& entry) {
+                                    std::string& entry, const Look* seen) {
   struct stat st;
-  if (!entry_there(walk.top(), name, st)) return Step::missing;
+  if (seen != nullptr) st = seen->st;
+  else if (!entry_there(walk.top(), name, st)) return Step::missing;
   if (S_ISLNK(st.st_mode)) {
+    walk.linked = true;
     if (++depth > MAX_LINKS) return Step::outside;
     char buffer[PATH_MAX];
     const ssize_t n = ::readlinkat(walk.top(), name.c_str(), buffer, sizeof buffer - 1);
@@ -213,7 +351,7 @@ LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool la
         continue;
       }
       const bool target_last = i + 1 == parts.size();
-      const Step step = follow(walk, parts[i], last && target_last, depth, entry);
+      const Step step = follow(walk, parts[i], last && target_last, depth, entry, nullptr);
       if (step == Step::outside || step == Step::missing) return Step::outside;
       if (target_last) return step;
       if (step != Step::dir) return Step::outside;
@@ -235,30 +373,30 @@ LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool la
     ::close(fd);
     return Step::missing;
   }
-  walk.dirs.push_back(Walk::Place{fd, name});
+  walk.dirs.push_back(Walk::Place{fd, name, key_of(st)});
   return Step::dir;
 }
 
 bool LocalDrive::walk(const DriveParts& parts, Walk& out) {
-  out.dirs.push_back(Walk::Place{root_fd_, {}});
-  bool missing = false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& component = parts[i];
-    // Components come with "." and ".." applied; one that is still a step
-    // of its own, or holds several, would be taken by the host as a path.
+  out.dirs.push_back(Walk::Place{root_fd_, {}, {}});
+  // Components come with "." and ".." applied; one that is still a step
+  // of its own, or holds several, would be taken by the host as a path.
+  for (const auto& component : parts)
     if (!plain_component(component)) return false;
+  bool missing = false;
+  for (std::size_t i = reuse_dirs(parts, out); i < parts.size(); ++i) {
+    const std::string& component = parts[i];
     const bool last = i + 1 == parts.size();
-    // The whole name first, so that long host names are found; then the
-    // name as DOS cuts it, which is also the name a new entry gets.
-    const std::string cut = dos_cut_name(component);
-    std::string name = missing ? std::string{} : find_name(out.top(), component);
-    if (name.empty() && !missing && cut != component) name = find_name(out.top(), cut);
-    if (name.empty()) name = cut;
+    Look look;
+    std::string name = missing ? std::string{} : match_name(out.top(), component, look);
+    // Neither name is there (the look at them is the look of the step).
+    const bool absent = name.empty();
+    if (absent) name = dos_cut_name(component);
     out.matched.push_back(name);
     if (missing) continue;
     int depth = 0;
     std::string entry;
-    switch (follow(out, name, last, depth, entry)) {
+    switch (absent ? Step::missing : follow(out, name, last, depth, entry, look.seen ? &look : nullptr)) {
       case Step::outside: return false;
       case Step::dir: break;
       case Step::entry:
@@ -273,6 +411,7 @@ bool LocalDrive::walk(const DriveParts& parts, Walk& out) {
         break;
     }
   }
+  keep_dirs(parts, out);
   return true;
 }
 
@@ -348,10 +487,10 @@ int LocalDrive::open(const DriveParts& parts, OpenMode mode) {
   const int fd = ::openat(w.top(), w.entry.c_str(), flags, 0666);
   if (fd < 0) return -1;
   if (!w.exists && mode == OpenMode::write_create) note_change(w.top(), current, w.entry, true);
+  // Of the flags of the open, O_APPEND is the one that stays.
   struct stat st;
-  const int status = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
-      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, mode == OpenMode::write_append ? O_APPEND : 0) != 0) {
     ::close(fd);
     return -1;
   }
