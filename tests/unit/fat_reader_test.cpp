@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives/drive_image.h"
 #include "platform/fat/block_cache.h"
 #include "platform/fat/fat_file.h"
 #include "platform/fat/fat_volume.h"
+#include "support/memory_drive.h"
 #include "unit/fat_test_volume.h"
 
 namespace dosinst {
@@ -190,6 +192,51 @@ TEST(FatReader, ReadsAtOffsetsAcrossFragments) {
   EXPECT_EQ(file.read_at(6 * 512 - 12, buffer, 100), 2);
   EXPECT_EQ(file.read_at(6 * 512, buffer, 100), 0);
   EXPECT_EQ(file.position(), 0u) << "read_at leaves the position";
+}
+
+// A drive in memory that stands for a host folder, so that an image drive
+// moves its files into it by transfer.
+struct HostLikeDrive : testing::MemoryDrive {
+  int host_descriptor(int) override { return 0; }
+};
+
+TEST(FatReader, TransferOfAFragmentedFileGivesBackWhatWasNotWritten) {
+  Volume v(true);
+  v.chain({10, 11, 12, 7, 8, 30});
+  const std::uint32_t order[] = {10, 11, 12, 7, 8, 30};
+  for (int i = 0; i < 6; ++i) v.fill(order[i], static_cast<std::uint8_t>('A' + i));
+  v.root_entry("DATA    BIN", 0x20, 10, 6 * 512 - 10);
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += std::string(512, static_cast<char>('A' + i));
+  expected.resize(6 * 512 - 10);
+  std::string error;
+  auto drive = ImageDrive::open_source(std::make_unique<MemoryImage>(v.bytes.data(), v.bytes.size()), "mem",
+                                       nullptr, error);
+  ASSERT_TRUE(drive) << error;
+  HostLikeDrive host;
+  host.room = 1000;  // the first write is short, the next writes nothing
+  const int in = drive->open({"DATA.BIN"}, OpenMode::read);
+  const int out = host.open({"OUT.BIN"}, OpenMode::write_create);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(drive->transfer(in, host, out, 4 << 20), 1000);
+  EXPECT_EQ(drive->transfer(in, host, out, 4 << 20), TRANSFER_NONE);
+  // Whoever goes on reads from where the written bytes end.
+  host.room.reset();
+  std::string rest(4096, '\0');
+  const long n = drive->read(in, rest.data(), rest.size());
+  ASSERT_EQ(n, static_cast<long>(expected.size()) - 1000);
+  EXPECT_EQ(host.nodes["OUT.BIN"].data + rest.substr(0, static_cast<std::size_t>(n)), expected);
+  EXPECT_EQ(drive->transfer(in, host, out, 4 << 20), 0);  // at the end
+
+  // Whole, in pieces of an odd size across the runs of clusters.
+  const int again = drive->open({"DATA.BIN"}, OpenMode::read);
+  const int whole = host.open({"WHOLE.BIN"}, OpenMode::write_create);
+  long moved;
+  while ((moved = drive->transfer(again, host, whole, 700)) > 0) {
+  }
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(host.nodes["WHOLE.BIN"].data, expected);
 }
 
 TEST(FatReader, NamesLabelsAndSkippedEntries) {

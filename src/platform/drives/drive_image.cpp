@@ -93,6 +93,21 @@ long ImageDrive::read(int file, void* buffer, std::size_t count) {
   return open == nullptr ? -1 : open->read(buffer, count);
 }
 
+long ImageDrive::transfer(int file, Drive& to, int to_file, std::size_t count) {
+  constexpr std::size_t PIECE = std::size_t{256} << 10;
+  FatFile* open = file_of(file);
+  if (open == nullptr || to.host_descriptor(to_file) < 0) return TRANSFER_NONE;
+  if (transfer_buffer_ == nullptr) transfer_buffer_ = std::make_unique<char[]>(PIECE);
+  const std::uint64_t start = open->position();
+  const long got = open->read(transfer_buffer_.get(), count < PIECE ? count : PIECE);
+  if (got <= 0) return got < 0 ? TRANSFER_NONE : 0;
+  const long put = to.write(to_file, transfer_buffer_.get(), static_cast<std::size_t>(got));
+  // What was not written is read again by whoever goes on, and meets the
+  // failure there.
+  if (put < got) open->seek(start + static_cast<std::uint64_t>(put > 0 ? put : 0));
+  return put > 0 ? put : TRANSFER_NONE;
+}
+
 bool ImageDrive::close(int file) {
   FatFile* open = file_of(file);
   if (open == nullptr) return false;

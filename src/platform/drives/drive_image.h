@@ -34,6 +34,9 @@ class ImageDrive : public Drive {
   bool truncate(int) override { return false; }
   bool close(int file) override;
   bool identity(int file, FileIdentity& out) override;
+  // Into a host file: runs of clusters read in large pieces, each written
+  // whole, so that a file that lies in one piece is read with few calls.
+  long transfer(int file, Drive& to, int to_file, std::size_t count) override;
   bool file_size(int file, std::uint64_t& bytes) override;
 
   bool remove(const DriveParts&) override { return false; }
@@ -59,6 +62,7 @@ class ImageDrive : public Drive {
   std::unique_ptr<ImageSource> image_;
   std::unique_ptr<FatVolume> volume_;
   std::vector<FatFile> files_;  // a closed slot holds a file that is not open
+  std::unique_ptr<char[]> transfer_buffer_;
 };
 
 // The components of `parts` as `volume` holds them: each existing one as its

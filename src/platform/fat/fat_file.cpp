@@ -1,5 +1,6 @@
 #include "platform/fat/fat_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace dosinst {
@@ -14,29 +15,17 @@ FatFile::FatFile(FatVolume& volume, const FatEntry& entry)
     return;
   }
   std::uint32_t length;
-  damage_ = volume.follow_chain(first_cluster_, length);
+  damage_ = volume.follow_chain(first_cluster_, length, runs_);
   const std::uint64_t cluster_bytes = volume.geometry().bytes_per_cluster;
   const std::uint64_t needed = (std::uint64_t{size_} + cluster_bytes - 1) / cluster_bytes;
   // A chain longer than the size is read up to the size, as DOS does.
   if (damage_ == ChainEnd::end_mark && length < needed) damage_ = ChainEnd::out_of_range;
-  index_ = 0;
-  cluster_ = first_cluster_;
-}
-
-bool FatFile::reach(std::uint64_t offset) {
-  const std::uint64_t cluster_bytes = volume_->geometry().bytes_per_cluster;
-  const std::uint64_t wanted = offset / cluster_bytes;
-  if (wanted < index_) {
-    index_ = 0;
-    cluster_ = first_cluster_;
+  starts_.reserve(runs_.size());
+  std::uint32_t index = 0;
+  for (const ClusterRun& run : runs_) {
+    starts_.push_back(index);
+    index += run.count;
   }
-  while (index_ < wanted) {
-    std::uint32_t next;
-    if (!volume_->fat_entry(cluster_, next) || !volume_->in_range(next)) return false;
-    cluster_ = next;
-    ++index_;
-  }
-  return volume_->in_range(cluster_);
 }
 
 long FatFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
@@ -48,21 +37,20 @@ long FatFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    if (!reach(offset)) return -1;
-    // One read for the run of clusters that lie one after the other.
-    const std::uint64_t start = volume_->cluster_offset(cluster_) + offset % cluster_bytes;
-    std::uint64_t run = cluster_bytes - offset % cluster_bytes;
-    while (run < count - done) {
-      std::uint32_t next;
-      if (!volume_->fat_entry(cluster_, next) || next != cluster_ + 1 || !volume_->in_range(next)) break;
-      cluster_ = next;
-      ++index_;
-      run += cluster_bytes;
-    }
-    if (run > count - done) run = count - done;
-    if (!volume_->image().read_at(start, out + done, static_cast<std::size_t>(run))) return -1;
-    done += static_cast<std::size_t>(run);
-    offset += run;
+    // The run that holds the byte at `offset` (the chain covers the size).
+    const std::uint64_t index = offset / cluster_bytes;
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), index);
+    if (after == starts_.begin()) return -1;
+    const std::size_t at = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    const ClusterRun& run = runs_[at];
+    const std::uint64_t within = offset - std::uint64_t{starts_[at]} * cluster_bytes;
+    if (within >= run.count * cluster_bytes) return -1;
+    std::uint64_t part = run.count * cluster_bytes - within;
+    if (part > count - done) part = count - done;
+    const std::uint64_t start = volume_->cluster_offset(run.first) + within;
+    if (!volume_->image().read_at(start, out + done, static_cast<std::size_t>(part))) return -1;
+    done += static_cast<std::size_t>(part);
+    offset += part;
   }
   return static_cast<long>(done);
 }

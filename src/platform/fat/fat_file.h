@@ -1,11 +1,13 @@
 // An open file of a FAT volume, read along its cluster chain. The chain is
-// followed to its end when the file is opened: a chain that names a cluster
-// out of range, loops, or holds fewer clusters than the file's size leaves
-// the file open but every read of it fails.
+// followed to its end once, when the file is opened, and kept as runs of
+// clusters that follow each other, each read with one call: a chain that
+// names a cluster out of range, loops, or holds fewer clusters than the
+// file's size leaves the file open but every read of it fails.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/fat/fat_volume.h"
 
@@ -43,18 +45,15 @@ class FatFile {
   }
 
  private:
-  // Moves the cursor to the cluster that holds byte `offset` (below the size).
-  bool reach(std::uint64_t offset);
-
   FatVolume* volume_ = nullptr;
   ChainEnd damage_ = ChainEnd::read_error;
   std::uint32_t size_ = 0;
   std::uint32_t first_cluster_ = 0;
   std::uint64_t entry_offset_ = 0;
   std::uint64_t position_ = 0;
-  // The cursor: cluster number `cluster_` is the file's cluster `index_`.
-  std::uint32_t index_ = 0;
-  std::uint32_t cluster_ = 0;
+  std::vector<ClusterRun> runs_;
+  // The file's cluster index of each run's first cluster.
+  std::vector<std::uint32_t> starts_;
 };
 
 }  // namespace dosinst

@@ -100,6 +100,17 @@ ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length) {
 }
 
 ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length, std::uint32_t& last) {
+  return walk_chain(first, length, last, nullptr);
+}
+
+ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length, std::vector<ClusterRun>& runs) {
+  std::uint32_t last;
+  runs.clear();
+  return walk_chain(first, length, last, &runs);
+}
+
+ChainEnd FatVolume::walk_chain(std::uint32_t first, std::uint32_t& length, std::uint32_t& last,
+                               std::vector<ClusterRun>* runs) {
   length = 0;
   last = 0;
   if (first == 0) return ChainEnd::end_mark;
@@ -120,6 +131,10 @@ ChainEnd FatVolume::follow_chain(std::uint32_t first, std::uint32_t& length, std
     if (next == 0) return ChainEnd::free_cluster;
     ++length;
     last = cluster;
+    if (runs != nullptr) {
+      if (!runs->empty() && runs->back().first + runs->back().count == cluster) ++runs->back().count;
+      else runs->push_back(ClusterRun{cluster, 1});
+    }
     if (is_end_mark(next)) return ChainEnd::end_mark;
     cluster = next;
   }

@@ -47,6 +47,12 @@ enum class ChainEnd {
   read_error,    // the FAT could not be read
 };
 
+// Clusters `first` to `first` + `count` - 1 of a chain, one after the other.
+struct ClusterRun {
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
 class FatTable;
 
 class FatVolume {
@@ -117,6 +123,9 @@ class FatVolume {
   // counted: it is no part of the chain). `last` is the last one counted.
   ChainEnd follow_chain(std::uint32_t first, std::uint32_t& length);
   ChainEnd follow_chain(std::uint32_t first, std::uint32_t& length, std::uint32_t& last);
+  // The same, keeping the clusters counted in `runs` as runs of clusters
+  // that follow each other.
+  ChainEnd follow_chain(std::uint32_t first, std::uint32_t& length, std::vector<ClusterRun>& runs);
 
   // Whether the root directory is a cluster chain (FAT32) rather than the
   // fixed area after the FATs.
@@ -129,6 +138,8 @@ class FatVolume {
 
  private:
   FatVolume(ImageSource& image, const FatGeometry& geometry);
+  ChainEnd walk_chain(std::uint32_t first, std::uint32_t& length, std::uint32_t& last,
+                      std::vector<ClusterRun>* runs);
 
   ImageSource& image_;
   FatGeometry geometry_;
