@@ -480,7 +480,9 @@ int LocalDrive::open(const DriveParts& parts, OpenMode mode) {
   int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
-    case OpenMode::write_create: flags |= O_WRONLY | O_CREAT; break;
+    // A file it makes can be read back (the run log's digest of a copy the
+    // kernel makes).
+    case OpenMode::write_create: flags |= (w.exists ? O_WRONLY : O_RDWR) | O_CREAT; break;
     case OpenMode::write_append: flags |= O_WRONLY | O_APPEND; break;
   }
   const bool current = !w.exists && mode == OpenMode::write_create && index_current(w.top());

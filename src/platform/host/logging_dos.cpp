@@ -96,6 +96,7 @@ bool LoggingDos::drop_digests(const Place& place) {
   bool found = false;
   for (auto& [handle, w] : written_) {
     if (w.place.drive != place.drive || w.place.parts != place.parts) continue;
+    w.behind.reset();
     w.digest.reset();
     found = true;
   }
@@ -105,6 +106,7 @@ bool LoggingDos::drop_digests(const Place& place) {
 long LoggingDos::write_file(int handle, const void* buffer, std::size_t count) {
   const long n = machine_.write_file(handle, buffer, count);
   const auto it = written_.find(handle);
+  if (it != written_.end()) settle(it->second);
   if (it != written_.end() && it->second.digest != nullptr && n > 0) {
     it->second.digest->update(buffer, static_cast<std::size_t>(n));
     it->second.bytes += static_cast<std::uint64_t>(n);
@@ -115,6 +117,7 @@ long LoggingDos::write_file(int handle, const void* buffer, std::size_t count) {
 bool LoggingDos::truncate_file(int handle) {
   const bool cut = machine_.truncate_file(handle);
   const auto it = written_.find(handle);
+  if (it != written_.end()) settle(it->second);
   if (it != written_.end() && !it->second.append) {
     // Cut to nothing, the file is again what the handle writes from here.
     if (cut && it->second.bytes == 0 && it->second.place.drive != nullptr)
@@ -125,16 +128,37 @@ bool LoggingDos::truncate_file(int handle) {
 }
 
 long LoggingDos::transfer(int source, int dest, std::size_t count) {
-  // Bytes the kernel moves pass no buffer of ours: the file is read again.
+  const long moved = machine_.transfer(source, dest, count);
   const auto it = written_.find(dest);
-  if (it != written_.end()) it->second.digest.reset();
-  return machine_.transfer(source, dest, count);
+  if (it == written_.end() || it->second.digest == nullptr || moved <= 0) return moved;
+  // Bytes the kernel moves pass no buffer of ours: a thread reads them back
+  // behind the copy while the host still holds them in memory. Where none
+  // can, the file is read again at its close.
+  Written& w = it->second;
+  if (w.behind == nullptr) {
+    const int host = machine_.host_descriptor(dest);
+    if (host >= 0) w.behind = DigestBehind::start(host, w.digest, w.bytes);
+    if (w.behind == nullptr) {
+      w.digest.reset();
+      return moved;
+    }
+  }
+  w.bytes += static_cast<std::uint64_t>(moved);
+  w.behind->written(w.bytes);
+  return moved;
+}
+
+void LoggingDos::settle(Written& w) {
+  if (w.behind == nullptr) return;
+  if (!w.behind->finish()) w.digest.reset();
+  w.behind.reset();
 }
 
 bool LoggingDos::close_file(int handle) {
   const bool closed = machine_.close_file(handle);
   const auto it = written_.find(handle);
   if (it == written_.end()) return closed;
+  settle(it->second);
   const Written w = it->second;
   written_.erase(it);
   const char* what = w.append ? EVENT_FILE_APPENDED : w.existed ? EVENT_FILE_REPLACED : EVENT_FILE_CREATED;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/forwarding_dos.h"
+#include "platform/host/digest_behind.h"
 #include "platform/host/run_log.h"
 #include "platform/log/sha256.h"
 #include "platform/machine/dos_machine.h"
@@ -62,7 +63,12 @@ class LoggingDos : public ForwardingDos {
     // read again at its close.
     std::shared_ptr<Sha256> digest;
     std::uint64_t bytes = 0;
+    // Hashing what the kernel copied into the file, behind the copy.
+    std::shared_ptr<DigestBehind> behind;
   };
+  // Waits for the digest of the kernel's copies, if any: the digest goes
+  // where a byte of them could not be hashed.
+  static void settle(Written& w);
   // Drops the digests of the handles that write `place`'s file; whether
   // there was any such handle.
   bool drop_digests(const Place& place);

@@ -197,6 +197,11 @@ bool DosMachine::file_size(int handle, std::uint64_t& bytes) {
   return open != nullptr && open->drive->file_size(open->file, bytes);
 }
 
+int DosMachine::host_descriptor(int handle) {
+  OpenFile* open = open_file_of(handle);
+  return open == nullptr ? -1 : open->drive->host_descriptor(open->file);
+}
+
 long DosMachine::transfer(int source, int dest, std::size_t count) {
   OpenFile* from = open_file_of(source);
   OpenFile* to = open_file_of(dest);

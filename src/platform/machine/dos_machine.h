@@ -56,6 +56,8 @@ class DosMachine : public Dos {
   bool file_size(int handle, std::uint64_t& bytes) override;
   bool delete_file(const char* path) override;
   long transfer(int source, int dest, std::size_t count) override;
+  // The host descriptor of an open file, -1 when it is no host file.
+  int host_descriptor(int handle);
 
   void write_out(const char* data, std::size_t count) override;
   bool read_line(std::string& line) override;
