@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "platform/host/host_files.h"
 
 namespace dosinst {
 
@@ -71,17 +72,7 @@ void DigestBehind::run() {
     const std::uint64_t left = written_ - at;
     const std::size_t piece = left < PIECE ? static_cast<std::size_t>(left) : PIECE;
     lock.unlock();
-    std::size_t got = 0;
-    bool ok = true;
-    while (got < piece) {
-      const ssize_t n = ::pread(file_, buffer + got, piece - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-    }
+    const bool ok = read_all_at(file_, at, buffer, piece);
     if (ok) digest_->update(buffer, piece);
     lock.lock();
     if (!ok) {
