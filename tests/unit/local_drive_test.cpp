@@ -237,6 +237,13 @@ TEST_F(LocalDriveTest, KeptDirectoriesAreCheckedBeforeEachUse) {
   // written spelling.
   fs::rename(root / "A", root / "x");
   EXPECT_EQ(match({"X", "B", "C", "F"}), "x/B/C/F");
+  fs::rename(root / "x", outside / "x");
+  const int fd = drive->open({"X", "B", "C", "G"}, OpenMode::write_create);
+  EXPECT_LT(fd, 0);
+  if (fd >= 0) drive->close(fd);
+  EXPECT_FALSE(fs::exists(outside / "x/B/C/G"));
+  fs::rename(outside / "x", root / "x");
+  EXPECT_EQ(match({"X", "B", "C", "F"}), "x/B/C/F");
   next_tick();
   fs::create_directories(root / "X" / "B" / "C");
   EXPECT_EQ(match({"X", "B", "C", "F"}), "X/B/C/F");

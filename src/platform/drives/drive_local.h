@@ -9,8 +9,10 @@
 // them need not be walked step by step again: before they are used, the
 // kernel walks their host names once more from the drive's folder, refusing
 // any link and any step out of it, and must end at the same directory
-// (device and inode); a directory found by its folded or cut name is looked
-// up again through the name index of the directory above it.
+// (device and inode). Where one of them was found by its folded or cut name,
+// each is looked at in the one above instead (device and inode again), and
+// that name is looked up again through the name index of the directory
+// above it. Where the kernel cannot walk so, each is looked at as well.
 #pragma once
 
 #include <cstdint>
@@ -85,7 +87,7 @@ class LocalDrive : public Drive {
   // How many leading directories of `parts` the walk can take from the
   // directories of the last one, checked as the comment at the top says.
   std::size_t reuse_dirs(const DriveParts& parts, Walk& out);
-  bool same_chain(std::size_t count);
+  bool same_chain(std::size_t count, bool each);
   void keep_dirs(const DriveParts& parts, Walk& walk);
   void drop_dirs(std::size_t from);
   enum class Step { dir, entry, missing, outside };

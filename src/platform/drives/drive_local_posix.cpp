@@ -163,10 +163,11 @@ void LocalDrive::drop_dirs(std::size_t from) {
 
 // Whether the first `count` kept directories are still the host path of
 // their names below the root, no link on the way: the kernel walks it in
-// one call where it can, else each is looked at in the one above.
-bool LocalDrive::same_chain(std::size_t count) {
+// one call where it can, else (or with `each`) each is looked at in the one
+// above.
+bool LocalDrive::same_chain(std::size_t count, bool each) {
   struct stat st;
-  if (kernel_walk_) {
+  if (kernel_walk_ && !each) {
     std::string path;
     for (std::size_t i = 0; i < count; ++i) (path += i == 0 ? "" : "/") += kept_[i].name;
     const int fd = open_beneath(root_fd_, path);
@@ -190,18 +191,27 @@ bool LocalDrive::same_chain(std::size_t count) {
 std::size_t LocalDrive::reuse_dirs(const DriveParts& parts, Walk& out) {
   std::size_t count = 0;
   while (count < kept_.size() && count + 1 < parts.size() && kept_[count].component == parts[count]) ++count;
-  // A directory found by another spelling than the written one may have
-  // lost its place to a new entry: the name index of the one above says.
-  for (std::size_t i = 0; i < count; ++i) {
-    if (kept_[i].name == parts[i]) continue;
-    Look look;
-    if (match_name(i == 0 ? root_fd_ : kept_[i - 1].fd, parts[i], look) != kept_[i].name) count = i;
-  }
   if (count == 0) return 0;
-  if (!same_chain(count)) {
+  // Where a directory was found by another spelling than the written one,
+  // the index of the one above is read again: each of them is then checked
+  // to be the one its name leads to, not only the last.
+  bool spelled = true;
+  for (std::size_t i = 0; i < count; ++i) spelled = spelled && kept_[i].name == parts[i];
+  if (!same_chain(count, !spelled)) {
     if (lent_ == 0) drop_dirs(0);
     return 0;
   }
+  // Such a directory may have lost its place to a new entry: the name index
+  // of the one above says.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (kept_[i].name == parts[i]) continue;
+    Look look;
+    if (match_name(i == 0 ? root_fd_ : kept_[i - 1].fd, parts[i], look) != kept_[i].name) {
+      count = i;
+      break;
+    }
+  }
+  if (count == 0) return 0;
   for (std::size_t i = 0; i < count; ++i) {
     out.dirs.push_back(Walk::Place{kept_[i].fd, kept_[i].name, kept_[i].key});
     out.matched.push_back(kept_[i].name);
