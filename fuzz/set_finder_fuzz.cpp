@@ -18,15 +18,14 @@ constexpr std::size_t MAX_ENTRIES = 2000;
 
 std::vector<dosinst::SetEntry> listing(const std::uint8_t* data, std::size_t size) {
   std::vector<dosinst::SetEntry> entries;
-  std::set<std::string> paths;
   std::size_t at = 0;
   while (at < size && entries.size() < MAX_ENTRIES) {
     std::size_t end = at;
     while (end < size && data[end] != '\n') ++end;
     const std::string line(reinterpret_cast<const char*>(data + at), end - at);
     at = end + 1;
-    // A walk or an archive's members name each entry once.
-    if (line.size() < 3 || line[1] != ' ' || !paths.insert(line.substr(2)).second) continue;
+    // An archive may name a member twice; the finder must refuse that.
+    if (line.size() < 3 || line[1] != ' ') continue;
     entries.push_back(dosinst::SetEntry{line.substr(2), line[0] == 'd', line[0] == 'i'});
   }
   return entries;

@@ -98,6 +98,21 @@ bool find_set(const std::vector<SetEntry>& entries, bool one_disk, SetLayout& ou
       }
       return natural_less(x->path, y->path);
     });
+    // Two entries that would be the same disk make the set ambiguous: a
+    // name an archive holds twice, or two disks of one number.
+    for (std::size_t k = 1; k < found.size(); ++k) {
+      const std::string& a = found[k - 1]->path;
+      const std::string& b = found[k]->path;
+      if (a == b) {
+        error = "'" + a + "' twice";
+        return false;
+      }
+      const long n = disk_number(last_component(a));
+      if (pass == 0 && n == disk_number(last_component(b))) {
+        error = "two disks numbered " + std::to_string(n) + ": '" + a + "' and '" + b + "'";
+        return false;
+      }
+    }
     bool all_folders = true, all_images = true;
     for (const SetEntry* e : found) {
       out.disks.push_back(e->path);

@@ -40,7 +40,8 @@ struct SetLayout {
 // 2. else disk images of any name at the shallowest depth, in natural order;
 // 3. else, when `one_disk` allows it, the whole as one disk, whose root is
 //    the one folder that holds everything, if there is one.
-// Disks of 1. or 2. in more than one folder are ambiguous. False with
+// Disks of 1. or 2. in more than one folder, two disks of one number, or
+// one name listed twice are ambiguous. False with
 // `error` saying why when no set is found.
 bool find_set(const std::vector<SetEntry>& entries, bool one_disk, SetLayout& out, std::string& error);
 
