@@ -38,4 +38,14 @@ int HostDos::current_dir_fd() {
   return slot.drive->open_dir(slot.cwd);
 }
 
+char* const* HostDos::host_program_environment() {
+  if (!host_env_) return process_envp_.data();
+  program_env_.clear();
+  program_envp_.clear();
+  for (const auto& [name, value] : environment_.entries) program_env_.push_back(name + "=" + value);
+  for (auto& entry : program_env_) program_envp_.push_back(entry.data());
+  program_envp_.push_back(nullptr);
+  return program_envp_.data();
+}
+
 }  // namespace dosinst

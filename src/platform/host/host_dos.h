@@ -71,9 +71,12 @@ class HostDos : public DosMachine, public StartMachine {
   int current_dir_fd() override;
   // The environment of the DOS machine, for programs started in an emulator.
   const DosEnvironment& dos_environment() const override { return environment_; }
-  // The process environment as dosinst was started, for programs started on
-  // the host: `NAME=VALUE` strings with a null end.
+  // The process environment as dosinst was started: `NAME=VALUE` strings
+  // with a null end.
   char* const* process_environment() override { return process_envp_.data(); }
+  // With `--host-env`, the DOS environment as it stands; else the process
+  // environment.
+  char* const* host_program_environment() override;
 
   // The rest of what a started program needs (host_dos_start.cpp).
   Dos& dos() override { return *this; }
@@ -93,6 +96,9 @@ class HostDos : public DosMachine, public StartMachine {
   std::unique_ptr<ProgramRouter> programs_;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
+  bool host_env_ = false;  // the DOS environment was taken from the process environment
+  std::vector<std::string> program_env_;
+  std::vector<char*> program_envp_;
   std::vector<std::string> disk_names_;
 };
 

@@ -101,6 +101,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
   for (char** p = environ; p != nullptr && *p != nullptr; ++p) dos->process_env_.emplace_back(*p);
   for (auto& entry : dos->process_env_) dos->process_envp_.push_back(entry.data());
   dos->process_envp_.push_back(nullptr);
+  dos->host_env_ = config.host_env;
   if (config.host_env) {
     dos->environment_ = env_from_process(dos->process_envp_.data());
   } else if (dos->drive_valid("C:")) {

@@ -98,7 +98,7 @@ int spawn_in_current_dir(StartMachine& machine, const char* word, const std::str
   SpawnRequest request;
   request.file = file;
   request.args = std::move(args);
-  request.envp = machine.process_environment();
+  request.envp = machine.host_program_environment();
   request.dir = machine.current_host_dir();
   request.dir_fd = machine.current_dir_fd();
   const int status = spawn_and_wait(request);

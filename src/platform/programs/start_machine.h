@@ -59,9 +59,14 @@ class StartMachine {
   virtual std::vector<StartDrive> start_drives() = 0;
   // The DOS machine's environment, for programs started in an emulator.
   virtual const DosEnvironment& dos_environment() const = 0;
-  // The process environment as dosinst was started, for programs started
-  // on the host: `NAME=VALUE` strings with a null end.
+  // The process environment as dosinst was started, for the emulator's own
+  // process: `NAME=VALUE` strings with a null end.
   virtual char* const* process_environment() = 0;
+  // The environment of a program started on the host, in the same form: the
+  // process environment, or, where the DOS environment was taken from it, the
+  // DOS environment as it stands now (values that SET upper-cased included).
+  // Valid until the next call.
+  virtual char* const* host_program_environment() = 0;
   // When the disk in the drive is one whose files are not host files (an
   // image), its files are copied into a new private host folder `dir`,
   // which is the disk drive until `return_disk`; `dir` stays empty for a

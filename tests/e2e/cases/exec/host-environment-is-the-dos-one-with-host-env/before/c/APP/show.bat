@@ -1,5 +1,5 @@
 #!/bin/sh
-# Shows how it was started: program, arguments, directory and APP, with the
+# Shows how it was started: program, arguments, directory, APP and EXTRA, with the
 # case's directory written as {T}.
 base=$(cd "$TOP" && pwd -P)
 {
@@ -7,4 +7,5 @@ base=$(cd "$TOP" && pwd -P)
   for a in "$@"; do printf 'arg: <%s>\n' "$a"; done
   printf 'cwd: <%s>\n' "$(pwd -P)"
   printf 'APP: <%s>\n' "${APP-unset}"
+  printf 'EXTRA: <%s>\n' "${EXTRA-unset}"
 } | sed "s|$base|{T}|g"
