@@ -68,7 +68,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dosbox)
+# DOSBox starts the DOS programs of a script; bubblewrap is its sandbox,
+# without which a program runs unconfined (with a note).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dosbox, bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mtools, dosfstools")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -21,7 +21,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
 field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field Depends)"
-[ "$(field Recommends)" = dosbox ] || fail "Recommends: $(field Recommends)"
+[ "$(field Recommends)" = "dosbox, bubblewrap" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Suggests)" = "mtools, dosfstools" ] || fail "Suggests: $(field Suggests)"
 echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
 
