@@ -51,6 +51,9 @@ const char* const USAGE_TEXT =
     "                           lines; the keyboard answers the others\n"
     "      --save-answers FILE  writes the answers given as an answers file that\n"
     "                           replays the installation\n"
+    "      --dosbox-conf FILE   after a complete installation, writes a DOSBox\n"
+    "                           configuration that mounts the drives and runs\n"
+    "                           the lines of autoexec.new: dosbox -conf FILE\n"
     "      --unattended         no keyboard: a question without an answer meets\n"
     "                           the end of input\n"
     "      --log FILE           a record of what the installation does, one JSON\n"
@@ -240,6 +243,10 @@ bool take_save_answers(const char* value, CommandLine& out, std::string& error) 
   return take_file("--save-answers", value, out.save_answers_file, error);
 }
 
+bool take_dosbox_conf(const char* value, CommandLine& out, std::string& error) {
+  return take_file("--dosbox-conf", value, out.dosbox_conf_file, error);
+}
+
 bool take_unattended(const char*, CommandLine& out, std::string&) {
   out.unattended = true;
   return true;
@@ -300,6 +307,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"program-idle", 0, required_argument, OptionUse::run, take_program_idle},
     {"answers", 0, required_argument, OptionUse::run, take_answers},
     {"save-answers", 0, required_argument, OptionUse::run, take_save_answers},
+    {"dosbox-conf", 0, required_argument, OptionUse::run, take_dosbox_conf},
     {"unattended", 0, no_argument, OptionUse::run, take_unattended},
     {"log", 0, required_argument, OptionUse::run, take_log},
     {"no-log", 0, no_argument, OptionUse::run, take_no_log},

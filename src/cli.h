@@ -34,6 +34,7 @@ struct CommandLine {
   std::string programs_screen;    // --programs-screen: window or terminal; empty: by the display
   long program_idle = 60;         // --program-idle, in seconds
   std::string save_answers_file;  // --save-answers
+  std::string dosbox_conf_file;   // --dosbox-conf: written after a complete installation
   std::string video = "vga";
   std::vector<std::string> operands;
   std::string answers_file;  // --answers

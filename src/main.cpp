@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli.h"
+#include "dosbox_conf.h"
 #include "engine/at_defaults.h"
 #include "engine/interpreter.h"
 #include "escaped.h"
@@ -17,6 +18,7 @@
 #include "platform/drives/drive_local.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_dos.h"
+#include "platform/host/host_files.h"
 #include "platform/host/log_events.h"
 #include "platform/host/log_home.h"
 #include "platform/host/log_placement.h"
@@ -33,14 +35,6 @@ namespace {
 
 // The status of a run that printed through stdio alone (the help, the
 // version): a failed write is reported and makes it 2.
-// Writes `text` as the file `path` (replaced when it is there).
-bool write_text_file(const std::string& path, const std::string& text) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fclose(out) == 0 && written;
-}
-
 int stdio_status() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "dosinst: cannot write standard output: %s\n", std::strerror(errno));
@@ -107,6 +101,11 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  if (!options.dosbox_conf_file.empty() &&
+      !dosbox_conf_possible(*dos, machine_setup, options.dosbox_conf_file, error)) {
+    std::fprintf(stderr, "dosinst: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
   console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
   std::unique_ptr<LocalDrive> kept;  // the folder of kept files, beside the log
@@ -160,11 +159,13 @@ int main(int argc, char** argv) try {
   int status = host_console.finish(run_loaded_installation(run, loaded));
   console.report_unused();
   if (!options.save_answers_file.empty() &&
-      !write_text_file(options.save_answers_file,
+      !write_host_file(options.save_answers_file,
                        saved_answers_text(answers, console.typed(), program_screen.given()))) {
     std::fprintf(stderr, "dosinst: cannot write the answers '%s'\n", options.save_answers_file.c_str());
     if (status == EXIT_COMPLETE) status = EXIT_STOPPED;
   }
+  if (!options.dosbox_conf_file.empty())
+    status = write_dosbox_conf(*dos, run, machine_setup, options.dosbox_conf_file, status);
   if (log.active() && !log.write(end_event(status))) {
     // A log that lacks lines cannot take the installation back whole.
     std::fprintf(stderr, "dosinst: cannot write the log '%s'; it ends at its last whole line\n",

@@ -36,21 +36,14 @@ bool write_proposal(Dos& dos, const char* directory, const char* file, const std
   return written || report_unwritten(dos, directory, file);
 }
 
-}  // namespace
-
-bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
-  int settings = 0;
-  for (const InstallVar& row : vars.rows)
-    if (row.kind == VarKind::KIND_SET || row.kind == VarKind::KIND_SET_PATH) ++settings;
-  if (settings == 0) return true;
+// The proposed PATH line, without its line end, and the lines before it.
+void autoexec_parts(Dos& dos, const VarTable& vars, const DisplayChoice& display, std::string& autoexec,
+                    std::string& path_line) {
   const char* directory = vars.install_directory().c_str();
-
-  const bool config_written = write_proposal(dos, directory, "config.new", CONFIG_TEXT);
-
-  std::string autoexec;
+  autoexec.clear();
   if (display.driver_installed && display.monitor_index >= 0 && display.monitor_index < MONITOR_ROWS)
     autoexec = "\n" + std::string(directory) + "\\" + monitor_table[display.monitor_index].driver_file + "\n";
-  std::string path_line = "PATH=";
+  path_line = "PATH=";
   std::string value;
   if (dos.get_env("PATH", value)) {
     path_line += value;
@@ -61,6 +54,30 @@ bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice&
     if (row.kind == VarKind::KIND_SET_PATH) path_line += row.path + ";";
     autoexec += "set " + row.name + "=" + row.path + "\n";
   }
+}
+
+}  // namespace
+
+bool makes_proposals(const VarTable& vars) {
+  for (const InstallVar& row : vars.rows)
+    if (row.kind == VarKind::KIND_SET || row.kind == VarKind::KIND_SET_PATH) return true;
+  return false;
+}
+
+std::string autoexec_proposal(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
+  std::string autoexec, path_line;
+  autoexec_parts(dos, vars, display, autoexec, path_line);
+  return autoexec + path_line + "\n";
+}
+
+bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display) {
+  if (!makes_proposals(vars)) return true;
+  const char* directory = vars.install_directory().c_str();
+
+  const bool config_written = write_proposal(dos, directory, "config.new", CONFIG_TEXT);
+
+  std::string autoexec, path_line;
+  autoexec_parts(dos, vars, display, autoexec, path_line);
   const bool autoexec_written =
       path_line.size() > PROPOSAL_TEXT_MAX
           ? report_unwritten(dos, directory, "autoexec.new")

@@ -11,4 +11,12 @@ namespace dosinst {
 // one of them could not be written (it has been reported).
 bool write_config_proposals(Dos& dos, const VarTable& vars, const DisplayChoice& display);
 
+// Whether a run with these install variables proposes start-up files: one
+// of them is set by SET or SET_PATH.
+bool makes_proposals(const VarTable& vars);
+// The text of autoexec.new, lines ending in "\n", as the machine's
+// environment and the display choice now give it (only meaningful when
+// makes_proposals).
+std::string autoexec_proposal(Dos& dos, const VarTable& vars, const DisplayChoice& display);
+
 }  // namespace dosinst

@@ -168,6 +168,37 @@ bool dosbox_shows_name(const std::string& name) {
   return true;
 }
 
+bool dosbox_user_config(const DosboxStart& start, const std::vector<std::string>& autoexec,
+                        const std::string& directory, std::string& text, std::string& error) {
+  text =
+      "# DOSBox on the drives of an installation, running its proposed autoexec.new\n"
+      "[dosbox]\n"
+      "machine=" +
+      start.machine +
+      "\n"
+      "\n[autoexec]\n";
+  for (const auto& drive : start.drives) {
+    std::string line;
+    if (!mount_line(drive, line, error)) return false;
+    text += line + "\n";
+  }
+  for (const auto& line : autoexec) {
+    if (has_control(line)) {
+      error = "DOSBox cannot run the line '" + line + "', which holds control characters";
+      return false;
+    }
+    if (!line.empty()) text += batch_text(line) + "\n";
+  }
+  if (directory.empty()) return true;
+  if (has_control(directory) || directory.size() < 2 || directory[1] != ':') {
+    error = "DOSBox cannot change to the directory '" + directory + "'";
+    return false;
+  }
+  text += directory.substr(0, 2) + "\n";
+  if (directory.size() > 3) text += "cd " + batch_text(directory.substr(2)) + "\n";
+  return true;
+}
+
 bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std::string& text,
                    std::string& error, std::vector<std::string>& notes) {
   std::string private_word;

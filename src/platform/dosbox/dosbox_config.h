@@ -68,6 +68,16 @@ char dosbox_marker_drive(const DosboxStart& start);
 bool dosbox_config(const DosboxStart& start, const std::string& private_dir, std::string& text,
                    std::string& error, std::vector<std::string>& notes);
 
+// The configuration for starting DOSBox by hand on what an installation
+// left (`dosbox -conf`): `start.machine`, `start.drives` mounted, the
+// commands `autoexec` (one a line; empty ones are left out), then
+// `directory` (a DOS path such as C:\APP; empty: none) made the current
+// drive and directory. Everything else is DOSBox's default. False, with
+// `error` saying why in one line, when DOSBox cannot be given a path or a
+// line.
+bool dosbox_user_config(const DosboxStart& start, const std::vector<std::string>& autoexec,
+                        const std::string& directory, std::string& text, std::string& error);
+
 // Whether `name` is a DOS file or directory name that DOSBox shows as it is:
 // one to eight characters, optionally a dot and one to three more, none of
 // them one that DOS does not allow in names.

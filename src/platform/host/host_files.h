@@ -39,6 +39,10 @@ WholeRead read_regular_file(const std::string& path, std::size_t cap, std::strin
 // interruption, and waiting when `fd` is non-blocking; false, with errno
 // set, when the host refused a write.
 bool write_all(int fd, const char* data, std::size_t count);
+// Writes `text` as the file `path`, replaced when it is there (mode 0666
+// less the umask for a new one); false, with errno set, when it could not
+// be written whole.
+bool write_host_file(const std::string& path, const std::string& text);
 
 // Reads or writes exactly `count` bytes at `offset` of the open file `fd`,
 // again after an interruption; false, with errno set where the host said

@@ -157,4 +157,16 @@ WholeRead read_regular_file(const std::string& path, std::size_t cap, std::strin
   return result;
 }
 
+bool write_host_file(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, text.data(), text.size());
+  const int why = errno;
+  if (::close(fd) != 0 || !written) {
+    if (!written) errno = why;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace dosinst

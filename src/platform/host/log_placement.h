@@ -16,5 +16,9 @@ namespace dosinst {
 // path is written: links, "..", a bind mount of the same folder. False, with
 // `error` naming the drive, disk or set, when it lies inside one or is one.
 bool log_outside_drives(const std::string& log, const HostConfig& config, std::string& error);
+// The same for another file that dosinst writes beside the installation,
+// `what` naming it in the message ("log", say).
+bool file_outside_drives(const std::string& file, const char* what, const HostConfig& config,
+                         std::string& error);
 
 }  // namespace dosinst

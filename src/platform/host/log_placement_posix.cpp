@@ -41,14 +41,19 @@ void machine_places(const HostConfig& config, std::vector<Folder>& folders, std:
 }  // namespace
 
 bool log_outside_drives(const std::string& log, const HostConfig& config, std::string& error) {
+  return file_outside_drives(log, "log", config, error);
+}
+
+bool file_outside_drives(const std::string& log, const char* what, const HostConfig& config,
+                         std::string& error) {
   std::vector<Folder> folders, files;
   machine_places(config, folders, files);
-  // A log written over a disk's own file would change what the installation reads.
+  // A file written over a disk's own file would change what the installation reads.
   struct stat log_st;
   if (::stat(log.c_str(), &log_st) == 0)
     for (const Folder& file : files)
       if (file.dev == log_st.st_dev && file.ino == log_st.st_ino) {
-        error = "log '" + log + "' is " + file.name;
+        error = std::string(what) + " '" + log + "' is " + file.name;
         return false;
       }
   const auto slash = log.rfind('/');
@@ -64,7 +69,8 @@ bool log_outside_drives(const std::string& log, const HostConfig& config, std::s
     if (::fstat(fd, &st) != 0) break;
     for (const Folder& folder : folders)
       if (folder.dev == st.st_dev && folder.ino == st.st_ino) {
-        error = "log '" + log + "' is inside " + folder.name + ", where the installation could change it";
+        error = std::string(what) + " '" + log + "' is inside " + folder.name +
+                ", where the installation could change it";
         outside = false;
       }
     if (!outside) break;

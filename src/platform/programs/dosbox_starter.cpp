@@ -78,7 +78,8 @@ std::vector<std::string> environment_lines(const DosEnvironment& env) {
   return list;
 }
 
-// The machine as DOSBox is to show it, without the command.
+}  // namespace
+
 DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_type, std::string& refusal) {
   DosboxStart start;
   start.machine = machine_type;
@@ -104,6 +105,8 @@ DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_typ
   start.environment = environment_lines(machine.dos_environment());
   return start;
 }
+
+namespace {
 
 // Whether the disk in the drive is lent to DOSBox as a folder of its files:
 // an image larger than a floppy, or one that DOSBox cannot mount at all.

@@ -11,6 +11,10 @@
 
 namespace dosinst {
 
+// The machine as DOSBox is to show it, without the command; `refusal` says
+// why when a drive is an image DOSBox cannot mount (left as it is else).
+DosboxStart dosbox_machine(StartMachine& machine, const std::string& machine_type, std::string& refusal);
+
 class DosboxStarter : public ProgramStarter {
  public:
   // `machine_type`: DOSBox's machine type for the display hardware.
