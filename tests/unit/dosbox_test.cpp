@@ -162,6 +162,38 @@ TEST(DosboxConfig, WhatDosboxCannotTakeIsRefused) {
   }
 }
 
+// The configuration for starting the installed software by hand: a
+// hard-disk image with its geometry, the autoexec lines read like a batch
+// file, the install directory last; a root directory is the drive alone.
+TEST(DosboxUserConfig, MountsRunsTheLinesAndEndsInTheInstallDirectory) {
+  DosboxStart start;
+  start.machine = "hercules";
+  DosboxDrive c;
+  c.letter = 'C';
+  c.host_path = "/dos/hd.img";
+  c.hard_disk = true;
+  c.geometry[3] = 40;
+  DosboxDrive d;
+  d.letter = 'D';
+  d.host_path = "/dos/floppy.img";
+  d.image = true;
+  start.drives = {c, d};
+  std::string text, error;
+  ASSERT_TRUE(dosbox_user_config(start, {"", "C:\\APP\\RAVIX.COM", "set RATE=50%", "PATH=C:\\APP;"},
+                                 "C:\\APP", text, error))
+      << error;
+  EXPECT_EQ(text,
+            "# DOSBox on the drives of an installation, running its proposed autoexec.new\n"
+            "[dosbox]\nmachine=hercules\n\n[autoexec]\n"
+            "imgmount C \"/dos/hd.img\" -size 512,63,16,40 -t hdd -fs fat\n"
+            "imgmount D \"/dos/floppy.img\" -t floppy\n"
+            "C:\\APP\\RAVIX.COM\nset RATE=50%%\nPATH=C:\\APP;\nC:\ncd \\APP\n");
+  ASSERT_TRUE(dosbox_user_config(start, {}, "D:\\", text, error));
+  EXPECT_TRUE(text.ends_with("-t floppy\nD:\n")) << text;
+  EXPECT_FALSE(dosbox_user_config(start, {"set A=\x1b[0m"}, "C:\\APP", text, error));
+  EXPECT_EQ(error, "DOSBox cannot run the line 'set A=\x1b[0m', which holds control characters");
+}
+
 TEST(DosboxConfig, VariablesDosboxCannotHoldAreLeftOutAndSaidSo) {
   DosboxStart start = usual_start();
   start.environment = {"GOOD=1", "PIPE=a|b", "LINE=a\nb", "BLANK NAME=x", "ALSO=2"};
