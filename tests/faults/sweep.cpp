@@ -65,6 +65,7 @@ const char* const SWEPT_CASES[] = {
     "exec/expansions",                   // programs started directly, on two disks
     "vars/create-after-y",               // a directory created after a question
     "proposals/worked-example",          // AUTOEXEC and CONFIG proposals written
+    "dosbox-conf/written-after-the-proposals",  // the DOSBox configuration written last
 };
 
 // A fault the sweep found in the installer and left to be fixed: a run of
