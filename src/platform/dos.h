@@ -48,6 +48,8 @@ class Dos : public Status {
   virtual bool change_dir(const char* path) = 0;
   // Creates one directory level.
   virtual bool make_dir(const char* path) = 0;
+  // Removes one empty directory.
+  virtual bool remove_dir(const char* path) = 0;
 
   // Volume-label search in the root of the current drive. A call that finds
   // nothing leaves the record as it was.
@@ -107,6 +109,10 @@ class Dos : public Status {
   // Hands the command line made of `argv` joined by blanks to the command
   // interpreter.
   virtual int run_interpreter(const char* const* argv) = 0;
+  // The changes to the drives that follow are what the program `dos_path`
+  // made (seen through a copy-on-write view and applied when it ended);
+  // null: they are the installation's own again.
+  virtual void changes_by(const char* dos_path) { (void)dos_path; }
 };
 
 }  // namespace dosinst

@@ -17,6 +17,7 @@ class ForwardingDos : public Dos {
   bool free_space(int drive, std::uint64_t& bytes) override { return next_.free_space(drive, bytes); }
   bool change_dir(const char* path) override { return next_.change_dir(path); }
   bool make_dir(const char* path) override { return next_.make_dir(path); }
+  bool remove_dir(const char* path) override { return next_.remove_dir(path); }
 
   bool label_find_first(LabelRecord& record) override { return next_.label_find_first(record); }
   bool label_find_next(LabelRecord& record) override { return next_.label_find_next(record); }
@@ -50,6 +51,7 @@ class ForwardingDos : public Dos {
     return next_.start_program(path, argv);
   }
   int run_interpreter(const char* const* argv) override { return next_.run_interpreter(argv); }
+  void changes_by(const char* dos_path) override { next_.changes_by(dos_path); }
 
   void copy_started(std::uint64_t size) override { next_.copy_started(size); }
   void copy_progress(std::uint64_t done) override { next_.copy_progress(done); }

@@ -128,6 +128,7 @@ long MemoryDrive::write(int file, const void* buffer, std::size_t count) {
   if (data.size() < h->pos + n) data.resize(h->pos + n);
   std::memcpy(data.data() + h->pos, buffer, n);
   h->pos += n;
+  nodes[h->key].modified = static_cast<std::int64_t>(next_id_++);  // a clock that only moves on
   return static_cast<long>(n);
 }
 
@@ -170,6 +171,21 @@ bool MemoryDrive::set_attributes(int file, std::uint32_t bits) {
   Handle* h = handle(file);
   if (h == nullptr || read_only) return false;
   nodes[h->key].attributes = bits;
+  return true;
+}
+
+bool MemoryDrive::stamp(int file, FileStamp& out) {
+  Handle* h = handle(file);
+  if (h == nullptr) return false;
+  out = FileStamp{};
+  out.written_ns = nodes[h->key].modified;
+  return true;
+}
+
+bool MemoryDrive::set_stamp(int file, const FileStamp& stamp) {
+  Handle* h = handle(file);
+  if (h == nullptr || read_only) return false;
+  nodes[h->key].modified = stamp.written_ns;
   return true;
 }
 

@@ -22,6 +22,7 @@ class MemoryDrive : public Drive {
     std::string data;
     std::uint32_t attributes = 0644;
     std::uint64_t id = 0;
+    std::int64_t modified = 0;  // nanoseconds since 1970
   };
   // Entries by key: upper-case components joined by '\'.
   std::map<std::string, Node> nodes;
@@ -52,6 +53,8 @@ class MemoryDrive : public Drive {
   bool file_size(int file, std::uint64_t& bytes) override;
   bool attributes(int file, std::uint32_t& bits) override;
   bool set_attributes(int file, std::uint32_t bits) override;
+  bool stamp(int file, FileStamp& out) override;
+  bool set_stamp(int file, const FileStamp& stamp) override;
   bool remove(const DriveParts& parts) override;
   bool make_dir(const DriveParts& parts) override;
   bool remove_dir(const DriveParts& parts, std::string& why) override;

@@ -41,6 +41,7 @@ JsonObject LoggingDos::event_of(const char* name, const char* dos_path, const Pl
   JsonObject event;
   event.text("event", name).text("dos", dos_path).text("host", place.host);
   if (!place.at.empty()) event.text("at", place.at);
+  if (!by_.empty()) event.text("by", by_);
   return event;
 }
 
@@ -63,6 +64,18 @@ bool LoggingDos::make_dir(const char* path) {
   if (machine_.make_dir(path)) return true;
   log_.write(event_of(EVENT_DIRECTORY_NOT_CREATED, path, place));
   return false;
+}
+
+bool LoggingDos::remove_dir(const char* path) {
+  if (log_.failed()) return false;
+  // The line comes first: a removal the log cannot name is not made.
+  if (!log_.write(event_of(EVENT_DIRECTORY_REMOVED, path, place_of(path)))) return false;
+  return machine_.remove_dir(path);
+}
+
+void LoggingDos::changes_by(const char* dos_path) {
+  by_ = dos_path == nullptr ? "" : dos_path;
+  machine_.changes_by(dos_path);
 }
 
 int LoggingDos::open_file(const char* path, OpenMode mode) {
@@ -198,6 +211,7 @@ void LoggingDos::program_event(const char* path, const char* const* argv, const 
                  .texts("arguments", arguments)
                  .text("mode", mode)
                  .text("on", machine_.last_start_in_emulator() ? "dosbox" : "host")
+                 .boolean("view", machine_.last_start_viewed())
                  .number("status", status));
 }
 

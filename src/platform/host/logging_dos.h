@@ -30,6 +30,7 @@ class LoggingDos : public ForwardingDos {
       : ForwardingDos(machine), machine_(machine), kept_(kept), log_(log) {}
 
   bool make_dir(const char* path) override;
+  bool remove_dir(const char* path) override;
   int open_file(const char* path, OpenMode mode) override;
   long write_file(int handle, const void* buffer, std::size_t count) override;
   bool truncate_file(int handle) override;
@@ -39,6 +40,8 @@ class LoggingDos : public ForwardingDos {
   int start_program(const char* path, const char* const* argv) override;
   int run_interpreter(const char* const* argv) override;
   void file_written(const char* path) override;
+  // The lines that follow carry `"by": dos_path` (none for null).
+  void changes_by(const char* dos_path) override;
 
  private:
   // Where a DOS path lies: its drive, its components as the drive holds
@@ -83,6 +86,7 @@ class LoggingDos : public ForwardingDos {
   RunLog& log_;
   std::map<int, Written> written_;
   int kept_count_ = 0;
+  std::string by_;  // the program whose changes are being applied, empty for the script's own
 };
 
 }  // namespace dosinst

@@ -26,6 +26,11 @@ std::string text_of(const Members& m, const char* key) {
   return it != m.end() && it->second.kind == JsonValue::Kind::text ? it->second.text : std::string();
 }
 
+bool is_true(const Members& m, const char* key) {
+  const auto it = m.find(key);
+  return it != m.end() && it->second.kind == JsonValue::Kind::boolean && it->second.boolean;
+}
+
 bool is_file_event(const std::string& event) {
   return event == EVENT_FILE_OPENED || event == EVENT_FILE_DELETED || event == EVENT_FILE_CREATED ||
          event == EVENT_FILE_REPLACED || event == EVENT_FILE_APPENDED;
@@ -76,8 +81,9 @@ std::string refusal_of(const UndoPlan& plan, const UndoDriveOf& drive_of) {
     if (file.existed && !plain_kept_name(file.kept))
       return "the log keeps " + file.at + " as '" + file.kept + "', which is no file of its folder";
   }
-  for (const UndoDirectory& dir : plan.directories)
-    if (std::string why = outside(dir.at); !why.empty()) return why;
+  for (const auto* dirs : {&plan.directories, &plan.removed_directories})
+    for (const UndoDirectory& dir : *dirs)
+      if (std::string why = outside(dir.at); !why.empty()) return why;
   return {};
 }
 
@@ -180,7 +186,9 @@ UndoPlan plan_undo(const RunRecord& record) {
       if (roots != m.end() && roots->second.kind == JsonValue::Kind::texts)
         for (const std::string& root : roots->second.texts)
           if (root.size() > 2 && root[1] == ':') plan.roots[root[0]] = root.substr(2);
-    } else if (at.empty() && !host.empty() && (event == EVENT_DIRECTORY_CREATED || is_file_event(event))) {
+    } else if (at.empty() && !host.empty() &&
+               (event == EVENT_DIRECTORY_CREATED || event == EVENT_DIRECTORY_REMOVED ||
+                is_file_event(event))) {
       // A line without its DOS place (a log of an older dosinst): left alone.
       if (std::find(plan.unplaced.begin(), plan.unplaced.end(), host) == plan.unplaced.end())
         plan.unplaced.push_back(host);
@@ -189,8 +197,11 @@ UndoPlan plan_undo(const RunRecord& record) {
     } else if (event == EVENT_DIRECTORY_NOT_CREATED && !at.empty()) {
       // Named before it was made, and then not made.
       if (!plan.directories.empty() && plan.directories.back().at == at) plan.directories.pop_back();
+    } else if (event == EVENT_DIRECTORY_REMOVED && !at.empty()) {
+      plan.removed_directories.push_back(UndoDirectory{at, shown});
     } else if (event == EVENT_PROGRAM_STARTED) {
-      plan.programs.push_back(text_of(m, "dos"));
+      // What a program did through a view is in the lines before this one.
+      if (!is_true(m, "view")) plan.programs.push_back(text_of(m, "dos"));
     } else if (!at.empty() && is_file_event(event)) {
       auto [it, first] = file_index.emplace(at, plan.files.size());
       if (first) {
@@ -227,6 +238,7 @@ UndoPlan plan_undo(const RunRecord& record) {
   }
   std::reverse(plan.files.begin(), plan.files.end());
   std::reverse(plan.directories.begin(), plan.directories.end());
+  std::reverse(plan.removed_directories.begin(), plan.removed_directories.end());
   return plan;
 }
 
@@ -239,6 +251,17 @@ bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, co
   for (const std::string& host : plan.unplaced) {
     std::printf("kept %s: the log does not say which drive holds it\n", host.c_str());
     all = false;
+  }
+  for (const UndoDirectory& dir : plan.removed_directories) {
+    DriveParts parts;
+    Drive* drive = place_of(drive_of, dir.at, parts);
+    if (drive != nullptr && drive->is_dir(parts)) continue;  // there already
+    if (drive != nullptr && drive->make_dir(parts)) {
+      std::printf("restored directory %s\n", dir.shown.c_str());
+    } else {
+      std::printf("kept %s removed: cannot make it again\n", dir.shown.c_str());
+      all = false;
+    }
   }
   for (const UndoFile& file : plan.files) all = restore_file(file, drive_of, kept, kept_shown) && all;
   for (const UndoDirectory& dir : plan.directories) {

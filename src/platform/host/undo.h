@@ -40,7 +40,12 @@ struct UndoDirectory {
 struct UndoPlan {
   std::vector<UndoFile> files;
   std::vector<UndoDirectory> directories;
-  std::vector<std::string> programs;  // every program started, in order
+  // Directories the installation removed, to be made again before any file
+  // is put back: the outermost first.
+  std::vector<UndoDirectory> removed_directories;
+  // Every program started whose changes the log does not hold (it saw the
+  // drives directly, not through a view), in order.
+  std::vector<std::string> programs;
   std::vector<std::string> unplaced;  // host paths of changes the log places on no drive
   std::map<char, std::string> roots;  // where each drive lay on the host
 };
@@ -63,7 +68,9 @@ bool act_undo(const UndoPlan& plan, const UndoDriveOf& drive_of, Drive& kept, co
 // Puts the drives back as they were before the installation that `log_file`
 // records: files it created are removed when they still hold what it wrote,
 // files it replaced, appended to or deleted come back from the folder of
-// kept files, directories it created are removed when empty. Prints one line
+// kept files, directories it removed are made again, directories it created
+// are removed when empty; a file put back gets its mode and modification
+// time from before. Prints one line
 // for each thing it does or leaves; returns the exit status: 0 when
 // everything is as it was, 1 otherwise, 64 when the log cannot be read.
 int undo_installation(const std::string& log_file);

@@ -10,6 +10,8 @@ constexpr const char EVENT_END[] = "end";
 constexpr const char EVENT_DIRECTORY_CREATED[] = "directory_created";
 // A directory whose making then failed.
 constexpr const char EVENT_DIRECTORY_NOT_CREATED[] = "directory_not_created";
+// An empty directory removed (by a program, as its view showed): undo makes it again.
+constexpr const char EVENT_DIRECTORY_REMOVED[] = "directory_removed";
 // A file about to be written: its copy from before, when it existed, is kept.
 constexpr const char EVENT_FILE_OPENED[] = "file_opened";
 // A file as written, once closed: its size and SHA-256.

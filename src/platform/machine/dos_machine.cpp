@@ -108,6 +108,14 @@ bool DosMachine::make_dir(const char* path) {
   return drive != nullptr && number != disk_drive_ && drive->make_dir(parts);
 }
 
+bool DosMachine::remove_dir(const char* path) {
+  DriveParts parts;
+  int number = 0;
+  Drive* drive = locate(path, parts, &number);
+  std::string why;
+  return drive != nullptr && number != disk_drive_ && !parts.empty() && drive->remove_dir(parts, why);
+}
+
 bool DosMachine::label_find_first(LabelRecord& record) {
   label_next_ = 0;
   return label_find_next(record);

@@ -42,6 +42,7 @@ class DosMachine : public Dos {
   bool free_space(int drive, std::uint64_t& bytes) override;
   bool change_dir(const char* path) override;
   bool make_dir(const char* path) override;
+  bool remove_dir(const char* path) override;
 
   bool label_find_first(LabelRecord& record) override;
   bool label_find_next(LabelRecord& record) override;
@@ -86,6 +87,10 @@ class DosMachine : public Dos {
   // Whether the last program started ran in an emulator (DOSBox) rather
   // than on the host.
   virtual bool last_start_in_emulator() const { return false; }
+  // Whether the last program started saw the writable folder drives through
+  // a copy-on-write view, so that what it changed there went through this
+  // machine's (and its decorators') own calls when it ended.
+  virtual bool last_start_viewed() const { return false; }
 
  protected:
   struct DriveSlot {
