@@ -47,6 +47,9 @@ const char* const USAGE_TEXT =
     "      --program-idle SECONDS  unattended, how long a program's unchanged,\n"
     "                           unanswered screen waits before the installation\n"
     "                           stops (default 60)\n"
+    "      --no-program-view    programs change the drives directly, not through\n"
+    "                           a copy-on-write view applied (and logged) when\n"
+    "                           they end\n"
     "      --answers FILE       answers to the installation's questions, KEY=VALUE\n"
     "                           lines; the keyboard answers the others\n"
     "      --save-answers FILE  writes the answers given as an answers file that\n"
@@ -235,6 +238,11 @@ bool take_file(const char* option, const char* value, std::string& file, std::st
   return true;
 }
 
+bool take_no_program_view(const char*, CommandLine& out, std::string&) {
+  out.program_view = false;
+  return true;
+}
+
 bool take_answers(const char* value, CommandLine& out, std::string& error) {
   return take_file("--answers", value, out.answers_file, error);
 }
@@ -305,6 +313,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"programs", 0, required_argument, OptionUse::both, take_programs},
     {"programs-screen", 0, required_argument, OptionUse::run, take_programs_screen},
     {"program-idle", 0, required_argument, OptionUse::run, take_program_idle},
+    {"no-program-view", 0, no_argument, OptionUse::run, take_no_program_view},
     {"answers", 0, required_argument, OptionUse::run, take_answers},
     {"save-answers", 0, required_argument, OptionUse::run, take_save_answers},
     {"dosbox-conf", 0, required_argument, OptionUse::run, take_dosbox_conf},

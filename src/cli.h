@@ -35,6 +35,7 @@ struct CommandLine {
   long program_idle = 60;         // --program-idle, in seconds
   std::string save_answers_file;  // --save-answers
   std::string dosbox_conf_file;   // --dosbox-conf: written after a complete installation
+  bool program_view = true;       // --no-program-view: programs see the drives directly
   std::string video = "vga";
   std::vector<std::string> operands;
   std::string answers_file;  // --answers

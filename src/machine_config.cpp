@@ -13,6 +13,7 @@ HostConfig machine_config(const CommandLine& line) {
   machine.disk_drive = line.disk_drive;
   machine.env = line.env;
   machine.host_env = line.host_env;
+  machine.program_view = line.program_view;
   parse_programs_mode(line.programs, machine.dosbox.mode);
   machine.dosbox.machine = dosbox_machine_for(line.video);
   return machine;

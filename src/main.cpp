@@ -150,6 +150,7 @@ int main(int argc, char** argv) try {
   Dos& recorded = logging ? static_cast<Dos&>(*logging) : *dos;
   ProgressDos progress(recorded, console);
   Dos& machine = host_console.output_is_terminal() ? static_cast<Dos&>(progress) : recorded;
+  dos->set_installation_dos(machine);
   SimulatedPc hardware(*find_video_profile(options.video));
   RunState run(machine, hardware, options.operands.empty() ? std::string() : options.operands[0]);
   // The script is read once: the hint looks at the lines that then run.

@@ -11,6 +11,7 @@
 #include "platform/dosbox/dosbox_settings.h"
 #include "platform/machine/dos_machine.h"
 #include "platform/programs/start_machine.h"
+#include "platform/view/program_view.h"
 
 namespace dosinst {
 
@@ -32,6 +33,7 @@ struct HostConfig {
   std::vector<std::pair<std::string, std::string>> env;  // name upper-cased, value
   bool host_env = false;
   DosboxSettings dosbox;
+  bool program_view = true;  // programs on the host see the folder drives through a copy-on-write view
 };
 
 class ProgramRouter;
@@ -84,6 +86,14 @@ class HostDos : public DosMachine, public StartMachine {
   std::vector<StartDrive> start_drives() override;
   bool lend_disk(std::string& dir) override;
   void return_disk(const std::string& dir) override;
+  std::vector<std::string> program_wrapper() override;
+  bool last_start_viewed() const override { return viewed_; }
+
+  // The machine the installation sees (this one behind its log and its
+  // progress): what a program changed through its view is applied through
+  // it when the program ends, so that it is logged as the script's changes
+  // are.
+  void set_installation_dos(Dos& dos) { installation_ = &dos; }
 
   // The name each disk of the set is shown by: its path, or the archive and
   // the member.
@@ -93,7 +103,16 @@ class HostDos : public DosMachine, public StartMachine {
   // Sets every drive aside before a start; false, said on standard error, when one could not be written.
   bool drives_set_aside();
   explicit HostDos(Console& console);
+  // A start's copy-on-write view, applied (or dropped) when it has ended;
+  // the status the start then counts as.
+  int finish_view(const char* program, int status);
   std::unique_ptr<ProgramRouter> programs_;
+  Dos* installation_ = nullptr;
+  bool program_view_ = true;  // false: programs see the drives directly (--no-program-view)
+  int view_works_ = -1;       // whether bubblewrap makes views here: -1 not yet known
+  std::string bwrap_;
+  ProgramView view_;
+  bool viewed_ = false;
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
   bool host_env_ = false;  // the DOS environment was taken from the process environment

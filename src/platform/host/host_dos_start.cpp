@@ -23,19 +23,54 @@ bool HostDos::drives_set_aside() {
   return false;
 }
 
-int HostDos::start_program(const char*, const char* const* argv) {
+int HostDos::start_program(const char* path, const char* const* argv) {
   console_->flush();
   if (!drives_set_aside()) return -1;
+  viewed_ = false;
   const int status = programs_->start(*this, program_call(*this, argv, false));
   // Whatever the program did to the drives, their names are read anew.
   forget_names();
-  return status;
+  return finish_view(path, status);
 }
 
 int HostDos::run_interpreter(const char* const* argv) {
   console_->flush();
   if (!drives_set_aside()) return -1;
+  viewed_ = false;
   const int status = programs_->start(*this, program_call(*this, argv, true));
+  forget_names();
+  return finish_view(argv[0], status);
+}
+
+std::vector<std::string> HostDos::program_wrapper() {
+  if (!program_view_) return {};
+  if (view_.dir.empty()) {
+    if (view_works_ < 0) view_works_ = program_view_works(bwrap_) ? 1 : 0;
+    if (view_works_ == 0) return {};
+    // Every folder drive but the disk drive is overlaid. The disk's folder
+    // is shown as it is: host programs of a set write there (a redirection
+    // into the current directory, say).
+    std::vector<std::pair<char, std::string>> folders;
+    for (int i = 0; i < 26; ++i) {
+      Drive* drive = drives_[i].drive.get();
+      if (drive == nullptr || i + 1 == disk_drive_) continue;
+      const int fd = drive->open_dir({});
+      close_host_fd(fd);
+      if (fd < 0) continue;  // an image: not a folder to overlay
+      folders.emplace_back(static_cast<char>('A' + i), drive->host_root());
+    }
+    if (!make_program_view(bwrap_, folders, view_)) return {};
+  }
+  viewed_ = true;
+  return program_view_command(view_);
+}
+
+int HostDos::finish_view(const char* program, int status) {
+  if (view_.dir.empty()) return status;
+  // A program ended by a signal (128 and its number) leaves nothing behind.
+  if (status <= 128 && !apply_program_view(view_, installation_ != nullptr ? *installation_ : *this, program))
+    status = -1;
+  drop_program_view(view_);
   forget_names();
   return status;
 }

@@ -70,6 +70,7 @@ std::unique_ptr<HostDos> HostDos::create(const HostConfig& config, Console& cons
   std::unique_ptr<HostDos> dos(new HostDos(console));
   dos->set_disk_drive(config.disk_drive);
   dos->programs_ = std::make_unique<ProgramRouter>(config.dosbox);
+  dos->program_view_ = config.program_view;
   for (const auto& [letter, dir] : config.drives) {
     std::string why;
     std::shared_ptr<Drive> drive = open_machine_drive(dir, why);

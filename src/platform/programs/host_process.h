@@ -27,6 +27,9 @@ struct SpawnRequest {
   // SIGINT, SIGTERM or SIGHUP that dosinst receives while it runs (one that
   // dosinst does not ignore) kills the whole group.
   bool own_group = false;
+  // Words the program is started behind (a sandbox that then runs it, as
+  // "bwrap ... --"): the program file and args[1...] follow them.
+  std::vector<std::string> wrapper;
 };
 
 // Starts `request` and waits for its end: its exit status, 128 + the signal

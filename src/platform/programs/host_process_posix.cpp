@@ -127,7 +127,19 @@ int spawn_started(const SpawnRequest& request, Spawned& spawned) {
     file = std::string(cwd) + "/" + file;
   }
   std::vector<char*> argv;
-  for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
+  const std::string program = file;
+  if (!request.wrapper.empty()) {
+    // A program the sandbox could not execute would look like one that
+    // ran and failed: it is refused here, as execve would refuse it.
+    if (!executable_file(program)) return -1;
+    for (const auto& w : request.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (std::size_t i = 1; i < request.args.size(); ++i)
+      argv.push_back(const_cast<char*>(request.args[i].c_str()));
+    file = request.wrapper[0];
+  } else {
+    for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
+  }
   argv.push_back(nullptr);
 
   // The child reports a failed exec through this pipe; a successful one

@@ -101,6 +101,7 @@ int spawn_in_current_dir(StartMachine& machine, const char* word, const std::str
   request.envp = machine.host_program_environment();
   request.dir = machine.current_host_dir();
   request.dir_fd = machine.current_dir_fd();
+  request.wrapper = machine.program_wrapper();
   const int status = spawn_and_wait(request);
   const int error = errno;
   close_host_fd(request.dir_fd);

@@ -74,6 +74,9 @@ class StartMachine {
   // the files could not be copied.
   virtual bool lend_disk(std::string& dir) = 0;
   virtual void return_disk(const std::string& dir) = 0;
+  // The words a host program is started behind so that it sees the drives
+  // through a copy-on-write view (program_view.h); empty for none.
+  virtual std::vector<std::string> program_wrapper() { return {}; }
 };
 
 }  // namespace dosinst

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -16,22 +17,27 @@ namespace dosinst {
 
 namespace {
 
-enum class Entry { none, file, dir, whiteout, link, special };
+enum class Entry { none, file, dir, whiteout, link, special, unreadable };
+
+enum class Mark { yes, no, unknown };
 
 // The overlay marks whiteouts and opaque directories with attributes in
 // the "trusted." namespace when mounted by the host's root, in "user." when
 // mounted inside a user namespace.
-bool has_overlay_mark(int dir, const std::string& name, const char* mark, const char* value) {
+// Unknown when the entry cannot be opened or an attribute cannot be read:
+// a mark missed would apply what the program removed.
+Mark overlay_mark(int dir, const std::string& name, const char* mark, const char* value) {
   const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  bool found = false;
+  if (fd < 0) return Mark::unknown;
+  Mark found = Mark::no;
   for (const char* prefix : {"trusted.overlay.", "user.overlay."}) {
     const std::string key = std::string(prefix) + mark;
     char got[8] = {};
     const ssize_t n = ::fgetxattr(fd, key.c_str(), got, sizeof got);
+    if (n < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) found = Mark::unknown;
     if (n >= 0 && (value == nullptr || (static_cast<std::size_t>(n) == std::strlen(value) &&
                                         std::memcmp(got, value, static_cast<std::size_t>(n)) == 0))) {
-      found = true;
+      found = Mark::yes;
       break;
     }
   }
@@ -40,12 +46,18 @@ bool has_overlay_mark(int dir, const std::string& name, const char* mark, const 
 }
 
 Entry entry_of(int dir, const std::string& name, bool upper, struct stat& st) {
-  if (dir < 0 || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Entry::none;
+  if (dir < 0) return Entry::none;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? Entry::none : Entry::unreadable;
   if (S_ISDIR(st.st_mode)) return Entry::dir;
   if (S_ISLNK(st.st_mode)) return Entry::link;
   if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(0, 0)) return upper ? Entry::whiteout : Entry::special;
   if (S_ISREG(st.st_mode)) {
-    if (upper && st.st_size == 0 && has_overlay_mark(dir, name, "whiteout", nullptr)) return Entry::whiteout;
+    if (upper && st.st_size == 0) {
+      const Mark whiteout = overlay_mark(dir, name, "whiteout", nullptr);
+      if (whiteout == Mark::unknown) return Entry::unreadable;
+      if (whiteout == Mark::yes) return Entry::whiteout;
+    }
     return Entry::file;
   }
   return Entry::special;
@@ -60,11 +72,15 @@ bool list_dir(int dir, std::vector<std::string>& names) {
     ::close(fd);
     return false;
   }
+  // A listing cut short by an error is no listing.
+  errno = 0;
   while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    errno = 0;
   }
+  const bool whole = errno == 0;
   ::closedir(d);
+  if (!whole) return false;
   std::sort(names.begin(), names.end());
   return true;
 }
@@ -100,6 +116,10 @@ class Reader {
       struct stat up, low;
       const Entry u = entry_of(upper, name, true, up);
       const Entry l = entry_of(lower, name, false, low);
+      if (u == Entry::unreadable || l == Entry::unreadable) {
+        parts.push_back(name);
+        return refuse(parts, "an entry that cannot be examined");
+      }
       const bool replaced = (u == Entry::file && l == Entry::dir) || (u == Entry::dir && l != Entry::dir);
       if ((u == Entry::whiteout || replaced) && l != Entry::none && !remove_entry(lower, name, parts))
         return false;
@@ -113,6 +133,7 @@ class Reader {
       parts.push_back(name);
       bool ok = true;
       switch (u) {
+        case Entry::unreadable: ok = refuse(parts, "an entry that cannot be examined"); break;
         case Entry::none:
         case Entry::whiteout: break;
         case Entry::link: ok = refuse(parts, "a link"); break;
@@ -143,8 +164,13 @@ class Reader {
             break;
           }
           const int sub_lower = existed ? open_subdir(lower, name) : -1;
-          const bool opaque = has_overlay_mark(upper, name, "opaque", "y");
-          ok = walk(sub_upper, sub_lower, existed && (wipe || opaque), parts);
+          const Mark opaque = overlay_mark(upper, name, "opaque", "y");
+          if (opaque == Mark::unknown) {
+            ::close(sub_upper);
+            ok = refuse(parts, "an entry that cannot be examined");
+            break;
+          }
+          ok = walk(sub_upper, sub_lower, existed && (wipe || opaque == Mark::yes), parts);
           ::close(sub_upper);
           if (sub_lower >= 0) ::close(sub_lower);
           break;
@@ -176,7 +202,9 @@ class Reader {
     const Entry e = entry_of(dir, name, false, st);
     parts.push_back(name);
     bool ok = true;
-    if (e == Entry::dir) {
+    if (e == Entry::unreadable) {
+      ok = refuse(parts, "an entry that cannot be examined");
+    } else if (e == Entry::dir) {
       if (parts.size() > VIEW_MAX_DEPTH) {
         ok = refuse(parts, "directories nested too deep");
       } else {
