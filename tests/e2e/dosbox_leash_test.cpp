@@ -1,7 +1,8 @@
 // DOSBox on a leash: a dosinst that is ended or killed while a DOS program
-// runs in DOSBox leaves no DOSBox running, and, when it could clean up, no
-// private folder. The program (WAIT.COM) writes C:\WAITING.TXT and then
-// waits for a key that never comes. Whatever happens, the test kills every
+// runs in DOSBox leaves no DOSBox running, nothing of the program on the
+// drive, and, when it could clean up, no private folder. The program
+// (WAIT.COM) writes C:\WAITING.TXT, which lands in the upper layer of its
+// copy-on-write view, and then waits for a key that never comes. Whatever happens, the test kills every
 // process it started: dosinst's group and anything whose command line names
 // the run's directory.
 #include <dirent.h>
@@ -73,15 +74,18 @@ class WaitingRun {
     fs::remove_all(root_, ignored);
   }
 
-  void start() {
+  void start(bool log = false) {
     const std::string binary = DOSINST_BINARY;
     const std::string c = "C:=" + (root_ / "c").string();
     const std::string disk = "DISK1=" + (root_ / "disk").string();
     const std::string tmp = "TMPDIR=" + (root_ / "tmp").string();
     const std::string home = "HOME=" + (root_ / "home").string();
     const std::string path = "PATH=/usr/bin:/bin";
-    std::vector<const char*> argv = {binary.c_str(), "--programs", "auto",       "-d",
-                                     c.c_str(),      "-k",         disk.c_str(), nullptr};
+    const std::string log_file = (root_ / "run.log").string();
+    std::vector<const char*> argv = {binary.c_str(), "--programs", "auto",      "-d",
+                                     c.c_str(),      "-k",         disk.c_str()};
+    if (log) argv.insert(argv.end(), {"--log", log_file.c_str()});
+    argv.push_back(nullptr);
     std::vector<const char*> envp = {path.c_str(), tmp.c_str(), home.c_str(), nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -98,9 +102,30 @@ class WaitingRun {
     ::setpgid(pid_, pid_);
   }
 
-  // Whether the program runs inside DOSBox.
-  bool program_waiting(double seconds) {
-    return wait_for([&] { return fs::exists(root_ / "c" / "WAITING.TXT"); }, seconds);
+  // Whether the program runs inside DOSBox: its file is in the upper layer
+  // of drive C:'s view, in the user's folder of views in TMPDIR (one other
+  // than `stale`, which an earlier run left). `at` receives where.
+  bool program_waiting(double seconds, const fs::path& stale = {}, fs::path* at = nullptr) {
+    return wait_for(
+        [&] {
+          std::error_code e;
+          for (fs::recursive_directory_iterator it(root_ / "tmp", e), end; it != end; it.increment(e))
+            if (it->path().filename() == "WAITING.TXT" && it->path().parent_path().filename() == "C.upper" &&
+                it->path() != stale) {
+              if (at != nullptr) *at = it->path();
+              return true;
+            }
+          return false;
+        },
+        seconds);
+  }
+  bool on_the_drive() const { return fs::exists(root_ / "c" / "WAITING.TXT"); }
+  // `dosinst --undo` of the run's log: its exit status.
+  int undo() const {
+    const std::string command = std::string(DOSINST_BINARY) + " --undo " + (root_ / "run.log").string() +
+                                " > " + (root_ / "undo.out").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // dosinst's wait status once it has ended, within `seconds`; -1 when it
   // did not end.
@@ -155,10 +180,38 @@ TEST(DosboxLeash, DosinstEndedOrKilledLeavesNoDosboxBehind) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == r.sig) << "wait status " << status;
     EXPECT_TRUE(wait_for([&] { return run.left_running().empty(); }, 5))
         << run.left_running().size() << " processes of the run still there";
+    EXPECT_FALSE(run.on_the_drive()) << "what the program wrote reached the drive";
     if (r.folder_removed) {
       EXPECT_EQ(run.left_in_tmp(), std::vector<std::string>{});
     }
   }
+}
+
+// Killed outright while the program runs, dosinst has applied nothing: the
+// drive is as before, and undo of its log says so. The next start removes
+// the view that the killed one left.
+TEST(DosboxLeash, KilledWhileTheProgramRunsTheDriveIsAsBeforeAndUndoSaysSo) {
+  if (!dosbox_ready()) GTEST_SKIP() << "needs DOSBox and the DOS programs that nasm assembles";
+  WaitingRun run;
+  run.start(true);
+  fs::path stale;
+  ASSERT_TRUE(run.program_waiting(30, {}, &stale)) << "the program never ran: " << run.standard_error();
+  run.signal(SIGKILL);
+  ASSERT_NE(run.ended(10), -1) << "dosinst did not end";
+  EXPECT_TRUE(wait_for([&] { return run.left_running().empty(); }, 5));
+  EXPECT_FALSE(run.on_the_drive());
+  EXPECT_EQ(run.undo(), 0);
+  EXPECT_FALSE(run.on_the_drive());
+  EXPECT_FALSE(run.left_in_tmp().empty()) << "the killed run's view is gone already";
+
+  run.start();
+  ASSERT_TRUE(run.program_waiting(30, stale)) << "the program never ran again: " << run.standard_error();
+  EXPECT_FALSE(fs::exists(stale)) << "the killed run's view is still there";
+  run.signal(SIGTERM);
+  ASSERT_NE(run.ended(10), -1) << "dosinst did not end";
+  // DOSBox's own private folder of the killed run stays; the views do not.
+  for (const std::string& name : run.left_in_tmp())
+    EXPECT_EQ(name.rfind("dosinst-views-", 0), std::string::npos);
 }
 
 }  // namespace

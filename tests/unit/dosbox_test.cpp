@@ -264,6 +264,12 @@ Sandbox sandbox_of(const SandboxView& view) {
           args[i + 1] != "/sbin")
         out.binds.push_back(option + " " + args[i + 1]);
       i += 3;
+    } else if (option == "--overlay-src") {
+      // A folder seen through a view: "--overlay-src P --overlay UPPER WORK P".
+      EXPECT_EQ(args[i + 2], "--overlay");
+      EXPECT_EQ(args[i + 1], args[i + 5]) << "a view is shown where its folder is";
+      out.binds.push_back("--overlay " + args[i + 1] + " " + args[i + 3] + " " + args[i + 4]);
+      i += 6;
     } else {
       i += option == "--chdir" || option == "--proc" || option == "--dev" ? 2 : 1;
     }
@@ -275,15 +281,16 @@ Sandbox sandbox_of(const SandboxView& view) {
 TEST(DosboxSandbox, ShowsTheDrivesWritableTheDiskReadOnlyAndNothingElse) {
   SandboxView view;
   // The disk folder lies inside drive C:'s folder: bound after it, it stays
-  // read-only.
+  // read-only. Drive D: is seen through a view, whose layers are not shown.
   view.readable = {"/dos/c/sets/disk1", "/usr/bin/dosbox"};
   view.writable = {"/dos/c", "/tmp/box"};
+  view.overlays = {{"/dos/d", "/v/D.upper", "/v/D.work"}};
   view.optional = {"/tmp/.X11-unix"};
   view.start_dir = "/tmp/box";
   const Sandbox s = sandbox_of(view);
-  EXPECT_EQ(s.binds,
-            (std::vector<std::string>{"--bind /dos/c", "--bind /tmp/box", "--ro-bind-try /tmp/.X11-unix",
-                                      "--ro-bind /dos/c/sets/disk1"}));
+  EXPECT_EQ(s.binds, (std::vector<std::string>{
+                         "--bind /dos/c", "--bind /tmp/box", "--overlay /dos/d /v/D.upper /v/D.work",
+                         "--ro-bind-try /tmp/.X11-unix", "--ro-bind /dos/c/sets/disk1"}));
   EXPECT_EQ(s.command, (std::vector<std::string>{"/usr/bin/dosbox", "-conf", "/box/dosbox.conf"}));
   const auto args = sandbox_command("bwrap", view, {"dosbox"});
   for (const char* needed : {"--die-with-parent", "--unshare-all", "--new-session"})

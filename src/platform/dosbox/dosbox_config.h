@@ -16,6 +16,11 @@ struct DosboxDrive {
   std::string host_path;   // absolute: a directory, or a floppy image
   bool image = false;      // host_path is a floppy image file
   bool read_only = false;  // DOSBox may not change it (the disk in the disk drive)
+  // A folder seen through a copy-on-write view: what DOSBox changes in it
+  // goes to the upper directory (the overlay's work directory beside it),
+  // the folder stays as it is. Empty: DOSBox changes the folder itself.
+  std::string view_upper;
+  std::string view_work;
   // host_path is a partitioned hard-disk image: its geometry as DOSBox
   // takes it (bytes a sector, sectors a track, heads, cylinders).
   bool hard_disk = false;

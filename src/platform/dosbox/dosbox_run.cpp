@@ -50,6 +50,8 @@ SandboxView dosbox_view(const DosboxStart& start, const std::string& dosbox, con
     // The disk's image is a copy in the private directory.
     if (drive.image && drive.read_only) continue;
     if (drive.read_only) view.readable.push_back(drive.host_path);
+    else if (!drive.view_upper.empty())
+      view.overlays.push_back({drive.host_path, drive.view_upper, drive.view_work});
     else view.writable.push_back(drive.host_path);
   }
   view.writable.push_back(dir);

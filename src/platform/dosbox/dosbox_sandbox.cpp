@@ -13,8 +13,8 @@ namespace {
 const char* const SYSTEM_DIRS[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
 
 struct Bind {
-  const char* option;
   std::string path;
+  std::vector<std::string> words;
 };
 
 std::size_t depth(const std::string& path) {
@@ -37,13 +37,15 @@ std::vector<std::string> sandbox_command(const std::string& bwrap, const Sandbox
     args.insert(args.end(), {"--ro-bind-try", dir, dir});
   }
   std::vector<Bind> binds;
-  for (const auto& path : view.writable) binds.push_back({"--bind", path});
-  for (const auto& path : view.readable) binds.push_back({"--ro-bind", path});
-  for (const auto& path : view.optional) binds.push_back({"--ro-bind-try", path});
+  for (const auto& path : view.writable) binds.push_back({path, {"--bind", path, path}});
+  for (const auto& o : view.overlays)
+    binds.push_back({o.path, {"--overlay-src", o.path, "--overlay", o.upper, o.work, o.path}});
+  for (const auto& path : view.readable) binds.push_back({path, {"--ro-bind", path, path}});
+  for (const auto& path : view.optional) binds.push_back({path, {"--ro-bind-try", path, path}});
   // Parents first: a disk folder inside a drive's folder stays read-only.
   std::stable_sort(binds.begin(), binds.end(),
                    [](const Bind& a, const Bind& b) { return depth(a.path) < depth(b.path); });
-  for (const auto& bind : binds) args.insert(args.end(), {bind.option, bind.path, bind.path});
+  for (const auto& bind : binds) args.insert(args.end(), bind.words.begin(), bind.words.end());
   if (!view.start_dir.empty()) args.insert(args.end(), {"--chdir", view.start_dir});
   args.push_back("--");
   args.insert(args.end(), command.begin(), command.end());

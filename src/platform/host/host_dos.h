@@ -86,7 +86,8 @@ class HostDos : public DosMachine, public StartMachine {
   std::vector<StartDrive> start_drives() override;
   bool lend_disk(std::string& dir) override;
   void return_disk(const std::string& dir) override;
-  std::vector<std::string> program_wrapper() override;
+  bool program_view(const ProgramView*& view) override;
+  void drop_view() override { drop_program_view(view_); }
   bool last_start_viewed() const override { return viewed_; }
 
   // The machine the installation sees (this one behind its log and its
@@ -106,13 +107,16 @@ class HostDos : public DosMachine, public StartMachine {
   // A start's copy-on-write view, applied (or dropped) when it has ended;
   // the status the start then counts as.
   int finish_view(const char* program, int status);
+  // Says on standard error why the view of a start cannot be made; false.
+  bool say_no_view();
   std::unique_ptr<ProgramRouter> programs_;
   Dos* installation_ = nullptr;
   bool program_view_ = true;  // false: programs see the drives directly (--no-program-view)
   int view_works_ = -1;       // whether bubblewrap makes views here: -1 not yet known
   std::string bwrap_;
   ProgramView view_;
-  bool viewed_ = false;
+  bool view_whole_ = false;  // the view covers every drive the program may change
+  bool viewed_ = false;      // the last start saw every drive it may change through a view
   std::vector<std::string> process_env_;
   std::vector<char*> process_envp_;
   bool host_env_ = false;  // the DOS environment was taken from the process environment

@@ -42,33 +42,60 @@ int HostDos::run_interpreter(const char* const* argv) {
   return finish_view(argv[0], status);
 }
 
-std::vector<std::string> HostDos::program_wrapper() {
-  if (!program_view_) return {};
+bool HostDos::program_view(const ProgramView*& view) {
+  view = nullptr;
+  if (!program_view_) return true;
   if (view_.dir.empty()) {
-    if (view_works_ < 0) view_works_ = program_view_works(bwrap_) ? 1 : 0;
-    if (view_works_ == 0) return {};
+    if (view_works_ < 0) {
+      const ViewTrial trial = try_program_view(bwrap_);
+      if (trial == ViewTrial::failed) return say_no_view();
+      view_works_ = trial == ViewTrial::works ? 1 : 0;
+    }
+    if (view_works_ == 0) return true;
     // Every folder drive but the disk drive is overlaid. The disk's folder
     // is shown as it is: host programs of a set write there (a redirection
-    // into the current directory, say).
+    // into the current directory, say). An image drive is no folder to
+    // overlay.
     std::vector<std::pair<char, std::string>> folders;
+    std::vector<std::string> apart;
+    view_whole_ = true;
     for (int i = 0; i < 26; ++i) {
       Drive* drive = drives_[i].drive.get();
-      if (drive == nullptr || i + 1 == disk_drive_) continue;
+      if (drive == nullptr) continue;
       const int fd = drive->open_dir({});
       close_host_fd(fd);
-      if (fd < 0) continue;  // an image: not a folder to overlay
-      folders.emplace_back(static_cast<char>('A' + i), drive->host_root());
+      if (fd < 0) {
+        // The program changes the image itself: not all it does is logged.
+        if (i + 1 != disk_drive_) view_whole_ = false;
+        continue;
+      }
+      apart.push_back(drive->host_root());
+      if (i + 1 != disk_drive_) folders.emplace_back(static_cast<char>('A' + i), drive->host_root());
     }
-    if (!make_program_view(bwrap_, folders, view_)) return {};
+    for (const Disk& disk : disks_)
+      if (disk.drive != nullptr) apart.push_back(disk.drive->host_root());
+    if (folders.empty()) return true;
+    if (!make_program_view(bwrap_, folders, apart, view_)) return say_no_view();
   }
-  viewed_ = true;
-  return program_view_command(view_);
+  viewed_ = view_whole_;
+  view = &view_;
+  return true;
+}
+
+bool HostDos::say_no_view() {
+  std::fprintf(stderr, "dosinst: no program is started: its copy-on-write view cannot be made: %s\n",
+               std::strerror(errno));
+  std::fflush(stderr);
+  return false;
 }
 
 int HostDos::finish_view(const char* program, int status) {
   if (view_.dir.empty()) return status;
-  // A program ended by a signal (128 and its number) leaves nothing behind.
-  if (status <= 128 && !apply_program_view(view_, installation_ != nullptr ? *installation_ : *this, program))
+  // A program that did not end by itself leaves nothing behind: one ended
+  // by a signal (128 and its number) or stopped by dosinst (-1: the idle
+  // limit, a start that failed).
+  if (status >= 0 && status <= 128 &&
+      !apply_program_view(view_, installation_ != nullptr ? *installation_ : *this, program))
     status = -1;
   drop_program_view(view_);
   forget_names();

@@ -87,8 +87,8 @@ class DosMachine : public Dos {
   // Whether the last program started ran in an emulator (DOSBox) rather
   // than on the host.
   virtual bool last_start_in_emulator() const { return false; }
-  // Whether the last program started saw the writable folder drives through
-  // a copy-on-write view, so that what it changed there went through this
+  // Whether the last program started saw every drive it may change through
+  // a copy-on-write view, so that all it changed went through this
   // machine's (and its decorators') own calls when it ended.
   virtual bool last_start_viewed() const { return false; }
 

@@ -200,6 +200,19 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
     return -1;
   }
   start.command = command;
+  // Only a sandbox can show DOSBox the folder drives through a view.
+  const ProgramView* view = nullptr;
+  if (!sandbox_.empty() && !machine.program_view(view)) {
+    machine.return_disk(lent);
+    return -1;
+  }
+  if (view != nullptr)
+    for (const ViewLayer& layer : view->layers)
+      for (DosboxDrive& drive : start.drives)
+        if (drive.letter == layer.letter && !drive.image && !drive.hard_disk && !drive.read_only) {
+          drive.view_upper = layer.upper;
+          drive.view_work = layer.work;
+        }
   std::string error;
   std::vector<std::string> notes;
   int ended_by = 0;
@@ -208,7 +221,10 @@ int DosboxStarter::start(StartMachine& machine, const ProgramCall& call) {
           ? run_with_screen(dosbox.path, word, start, machine.process_environment(), error, notes, ended_by)
           : run_dosbox(dosbox.path, sandbox_, start, machine.process_environment(), error, notes, ended_by);
   machine.return_disk(lent);
-  if (ended_by != 0) end_by_signal(ended_by);
+  if (ended_by != 0) {
+    machine.drop_view();
+    end_by_signal(ended_by);
+  }
   for (const auto& note : notes) say_error("DOSBox: " + note);
   if (status == -1 && !error.empty()) say_error(word + " cannot be started in DOSBox: " + error);
   return status;

@@ -101,7 +101,12 @@ int spawn_in_current_dir(StartMachine& machine, const char* word, const std::str
   request.envp = machine.host_program_environment();
   request.dir = machine.current_host_dir();
   request.dir_fd = machine.current_dir_fd();
-  request.wrapper = machine.program_wrapper();
+  const ProgramView* view = nullptr;
+  if (!machine.program_view(view)) {
+    close_host_fd(request.dir_fd);
+    return -1;
+  }
+  if (view != nullptr) request.wrapper = program_view_command(*view);
   const int status = spawn_and_wait(request);
   const int error = errno;
   close_host_fd(request.dir_fd);

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/dos_environment.h"
 #include "platform/machine/drive.h"
+#include "platform/view/program_view.h"
 
 namespace dosinst {
 
@@ -74,9 +75,19 @@ class StartMachine {
   // the files could not be copied.
   virtual bool lend_disk(std::string& dir) = 0;
   virtual void return_disk(const std::string& dir) = 0;
-  // The words a host program is started behind so that it sees the drives
-  // through a copy-on-write view (program_view.h); empty for none.
-  virtual std::vector<std::string> program_wrapper() { return {}; }
+  // The copy-on-write view the program about to start sees the writable
+  // folder drives through (program_view.h): made at the first call of a
+  // start, applied by the machine when the start has returned. `view` is
+  // null when there is none (not wanted, not possible on this host): the
+  // program then changes the drives directly. False, said on standard
+  // error, when it should be made and cannot: the start fails. A starter
+  // asks for it only when it can show the program the view.
+  virtual bool program_view(const ProgramView*& view) {
+    view = nullptr;
+    return true;
+  }
+  // Drops this start's view unapplied, before dosinst ends on a signal.
+  virtual void drop_view() {}
 };
 
 }  // namespace dosinst

@@ -1,12 +1,15 @@
-# --undo takes the demo back: what its programs wrote is outside the log, so
-# C:\DEMO stays until the files they wrote are gone; a second --undo finishes the
-# work, and drive C: is byte for byte what it was.
+# --undo takes the demo back whole: its programs ran in DOSBox on a
+# copy-on-write view, so what they wrote is in the log too, and drive C: is
+# byte for byte what it was.
 D=$PWD/c/DEMO
 "$DOSINST" --undo run.log > undo.out
-[ $? = 1 ] || { echo "first undo: status"; exit 1; }
+[ $? = 0 ] || { echo "undo: status"; cat undo.out; exit 1; }
 cat > undo.expected <<END
 removed $D/autoexec.new
 removed $D/config.new
+removed $D/DEMO.CFG
+removed $D/SETUP.LOG
+removed $D/INSTALL.LOG
 removed $D/WORDS.TXT
 removed $D/BIG.DAT
 removed $D/ravix.com
@@ -14,17 +17,11 @@ removed $D/LOG.TXT
 removed $D/README.TXT
 removed $D/TOOLS/TOOLS.TXT
 removed directory $D/TOOLS
-kept directory $D: not empty
-not undone: what echo did is outside the log
-not undone: what SETUP did is outside the log
-not undone: what DEMOCFG did is outside the log
+removed directory $D
 END
 diff undo.expected undo.out || exit 1
-[ "$(ls c/DEMO)" = "$(printf 'DEMO.CFG\nINSTALL.LOG\nSETUP.LOG')" ] || { echo "left in C:\\DEMO: $(ls c/DEMO)"; exit 1; }
-rm c/DEMO/DEMO.CFG c/DEMO/INSTALL.LOG c/DEMO/SETUP.LOG
-"$DOSINST" --undo run.log > undo.out
-[ $? = 1 ] || { echo "second undo: status"; exit 1; }
-printf 'removed directory %s\n' "$D" > undo.expected
-for program in echo SETUP DEMOCFG; do echo "not undone: what $program did is outside the log"; done >> undo.expected
-diff undo.expected undo.out || exit 1
+# Each of the programs' changes is marked with the program that made it.
+for program in echo SETUP DEMOCFG; do
+  grep -q "\"by\":\"$program\"" run.log || { echo "no change marked as $program's"; exit 1; }
+done
 diff -r c.before c && diff -r "$DOS_PROGRAMS/demo" disks

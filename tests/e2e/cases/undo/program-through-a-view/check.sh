@@ -4,7 +4,7 @@
 # killed with SIGKILL while the program runs: nothing reached C:, and
 # --undo of its log finds C: as it was.
 . "$CASE/../../log/check-log.sh"
-tree() { (cd "$1" && find . -printf '%p %y %m %s %T@\n' | sort); }
+. "$CASE/../view.sh"
 check_log run.log || exit 1
 A=$PWD/c/APP
 jq -r 'select(.by) | .event + " " + .at + " " + .by' run.log > events.out
@@ -37,10 +37,7 @@ restored $A/GONE.TXT
 removed directory $A/SUB
 END
 diff undo.expected undo.out || exit 1
-# Directories other than the drive's root get their time back only when
-# nothing changed in them; the files get theirs.
-diff -r c.before c && [ "$(tree c.before | grep -v ' d ')" = "$(tree c | grep -v ' d ')" ] ||
-  { echo "C: is not as it was"; tree c.before; tree c; exit 1; }
+app_as_before || exit 1
 
 # Killed while the program runs.
 # The program marks its start outside the drives, where it writes directly.
@@ -59,5 +56,4 @@ kill -9 $pid
 [ $? = 137 ] || { echo "the run was not killed"; exit 1; }
 "$DOSINST" --undo killed.log > undo.out || { echo "undo after the kill: status $?"; cat undo.out; exit 1; }
 [ ! -s undo.out ] || { cat undo.out; exit 1; }
-diff -r c.before c && [ "$(tree c.before | grep -v ' d ')" = "$(tree c | grep -v ' d ')" ] ||
-  { echo "C: changed by the killed program"; exit 1; }
+app_as_before || { echo "C: changed by the killed program"; exit 1; }
