@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -45,14 +44,11 @@ bool inside(const std::string& path, const std::string& folder) {
 // Removes a start's private folder: the overlay leaves each work directory
 // without any permission.
 void remove_view_dir(const std::string& dir) {
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".work") == 0)
-        ::chmod((dir + "/" + name + "/work").c_str(), 0700);
-    }
-    ::closedir(d);
-  }
+  std::vector<std::string> names;
+  host_dir_names(dir, names);
+  for (const std::string& name : names)
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".work") == 0)
+      ::chmod((dir + "/" + name + "/work").c_str(), 0700);
   remove_tree(dir);
 }
 
@@ -80,13 +76,10 @@ std::string views_home(const std::string& base) {
     errno = EPERM;  // someone else's, or open to others
     return "";
   }
-  if (DIR* d = ::opendir(home.c_str())) {
-    std::vector<std::string> old;
-    while (const dirent* e = ::readdir(d))
-      if (stale(e->d_name)) old.push_back(home + "/" + e->d_name);
-    ::closedir(d);
-    for (const std::string& dir : old) remove_view_dir(dir);
-  }
+  std::vector<std::string> names;
+  host_dir_names(home, names);
+  for (const std::string& name : names)
+    if (stale(name)) remove_view_dir(home + "/" + name);
   return home;
 }
 
