@@ -87,6 +87,7 @@ class HostDos : public DosMachine, public StartMachine {
   bool lend_disk(std::string& dir) override;
   void return_disk(const std::string& dir) override;
   bool program_view(const ProgramView*& view) override;
+  bool next_start_viewed() override;
   void drop_view() override { drop_program_view(view_); }
   bool last_start_viewed() const override { return viewed_; }
 
@@ -109,6 +110,9 @@ class HostDos : public DosMachine, public StartMachine {
   int finish_view(const char* program, int status);
   // Says on standard error why the view of a start cannot be made; false.
   bool say_no_view();
+  void view_drives(std::vector<std::pair<char, std::string>>& folders, std::vector<std::string>& apart,
+                   bool& whole);
+  bool views_work(bool& works);
   std::unique_ptr<ProgramRouter> programs_;
   Dos* installation_ = nullptr;
   bool program_view_ = true;  // false: programs see the drives directly (--no-program-view)

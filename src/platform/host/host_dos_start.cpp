@@ -42,38 +42,62 @@ int HostDos::run_interpreter(const char* const* argv) {
   return finish_view(argv[0], status);
 }
 
+// The folders a start's view overlays: every folder drive but the disk
+// drive. The disk's folder is shown as it is: host programs of a set write
+// there (a redirection into the current directory, say). An image drive is
+// no folder to overlay; `whole` says there is none the program may change.
+void HostDos::view_drives(std::vector<std::pair<char, std::string>>& folders, std::vector<std::string>& apart,
+                          bool& whole) {
+  whole = true;
+  for (int i = 0; i < 26; ++i) {
+    Drive* drive = drives_[i].drive.get();
+    if (drive == nullptr) continue;
+    const int fd = drive->open_dir({});
+    close_host_fd(fd);
+    if (fd < 0) {
+      // The program changes the image itself: not all it does is logged.
+      if (i + 1 != disk_drive_) whole = false;
+      continue;
+    }
+    apart.push_back(drive->host_root());
+    if (i + 1 != disk_drive_) folders.emplace_back(static_cast<char>('A' + i), drive->host_root());
+  }
+  for (const Disk& disk : disks_)
+    if (disk.drive != nullptr) apart.push_back(disk.drive->host_root());
+}
+
+// Whether bubblewrap makes views here, tried once; false, with errno, when
+// the trial itself failed.
+bool HostDos::views_work(bool& works) {
+  if (view_works_ < 0) {
+    const ViewTrial trial = try_program_view(bwrap_);
+    if (trial == ViewTrial::failed) return false;
+    view_works_ = trial == ViewTrial::works ? 1 : 0;
+  }
+  works = view_works_ == 1;
+  return true;
+}
+
+bool HostDos::next_start_viewed() {
+  bool works = false;
+  if (!program_view_ || !views_work(works) || !works) return false;
+  std::vector<std::pair<char, std::string>> folders;
+  std::vector<std::string> apart;
+  bool whole = false;
+  view_drives(folders, apart, whole);
+  return whole && !folders.empty();
+}
+
 bool HostDos::program_view(const ProgramView*& view) {
   view = nullptr;
   if (!program_view_) return true;
   if (view_.dir.empty()) {
-    if (view_works_ < 0) {
-      const ViewTrial trial = try_program_view(bwrap_);
-      if (trial == ViewTrial::failed) return say_no_view();
-      view_works_ = trial == ViewTrial::works ? 1 : 0;
-    }
-    if (view_works_ == 0) return true;
-    // Every folder drive but the disk drive is overlaid. The disk's folder
-    // is shown as it is: host programs of a set write there (a redirection
-    // into the current directory, say). An image drive is no folder to
-    // overlay.
+    bool works = false;
+    if (!views_work(works)) return say_no_view();
+    if (!works) return true;
     std::vector<std::pair<char, std::string>> folders;
     std::vector<std::string> apart;
-    view_whole_ = true;
-    for (int i = 0; i < 26; ++i) {
-      Drive* drive = drives_[i].drive.get();
-      if (drive == nullptr) continue;
-      const int fd = drive->open_dir({});
-      close_host_fd(fd);
-      if (fd < 0) {
-        // The program changes the image itself: not all it does is logged.
-        if (i + 1 != disk_drive_) view_whole_ = false;
-        continue;
-      }
-      apart.push_back(drive->host_root());
-      if (i + 1 != disk_drive_) folders.emplace_back(static_cast<char>('A' + i), drive->host_root());
-    }
-    for (const Disk& disk : disks_)
-      if (disk.drive != nullptr) apart.push_back(disk.drive->host_root());
+    view_drives(folders, apart, view_whole_);
     if (folders.empty()) return true;
     if (!make_program_view(bwrap_, folders, apart, view_)) return say_no_view();
   }

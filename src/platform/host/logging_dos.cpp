@@ -202,26 +202,41 @@ bool LoggingDos::delete_file(const char* path) {
   return machine_.delete_file(path);
 }
 
-void LoggingDos::program_event(const char* path, const char* const* argv, const char* mode, int status) {
+namespace {
+
+JsonObject program_line(const char* event, const char* path, const char* const* argv, const char* mode) {
   std::vector<std::string> arguments;
   for (const char* const* a = argv + 1; *a != nullptr; ++a) arguments.emplace_back(*a);
-  log_.write(JsonObject()
-                 .text("event", EVENT_PROGRAM_STARTED)
-                 .text("dos", path)
-                 .texts("arguments", arguments)
-                 .text("mode", mode)
+  JsonObject line;
+  line.text("event", event).text("dos", path).texts("arguments", arguments).text("mode", mode);
+  return line;
+}
+
+}  // namespace
+
+// The start is named before the program runs, so that a dosinst ended
+// while it runs still tells undo that a program had the drives.
+void LoggingDos::program_starting(const char* path, const char* const* argv, const char* mode) {
+  log_.write(
+      program_line(EVENT_PROGRAM_STARTING, path, argv, mode).boolean("view", machine_.next_start_viewed()));
+}
+
+void LoggingDos::program_event(const char* path, const char* const* argv, const char* mode, int status) {
+  log_.write(program_line(EVENT_PROGRAM_STARTED, path, argv, mode)
                  .text("on", machine_.last_start_in_emulator() ? "dosbox" : "host")
                  .boolean("view", machine_.last_start_viewed())
                  .number("status", status));
 }
 
 int LoggingDos::start_program(const char* path, const char* const* argv) {
+  program_starting(path, argv, "program");
   const int status = machine_.start_program(path, argv);
   program_event(path, argv, "program", status);
   return status;
 }
 
 int LoggingDos::run_interpreter(const char* const* argv) {
+  program_starting(argv[0], argv, "interpreter");
   const int status = machine_.run_interpreter(argv);
   program_event(argv[0], argv, "interpreter", status);
   return status;

@@ -80,6 +80,7 @@ class LoggingDos : public ForwardingDos {
   // bits, owner and time) in `attributes` where its drive has them. False
   // when it could not be kept whole.
   bool keep(const Place& place, std::string& kept, KeptAttributes& attributes);
+  void program_starting(const char* path, const char* const* argv, const char* mode);
   void program_event(const char* path, const char* const* argv, const char* mode, int status);
   DosMachine& machine_;
   Drive& kept_;

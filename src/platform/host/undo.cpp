@@ -176,6 +176,7 @@ int read_run_log(const std::string& log_file, RunRecord& record) {
 UndoPlan plan_undo(const RunRecord& record) {
   UndoPlan plan;
   std::map<std::string, std::size_t> file_index;
+  bool starting = false, starting_outside = false;  // a program's start named, its end not yet
   for (const Members& m : record.events) {
     const std::string event = text_of(m, "event");
     const std::string at = text_of(m, "at");
@@ -199,9 +200,17 @@ UndoPlan plan_undo(const RunRecord& record) {
       if (!plan.directories.empty() && plan.directories.back().at == at) plan.directories.pop_back();
     } else if (event == EVENT_DIRECTORY_REMOVED && !at.empty()) {
       plan.removed_directories.push_back(UndoDirectory{at, shown});
+    } else if (event == EVENT_PROGRAM_STARTING) {
+      // A program that had the drives themselves did what no line names,
+      // even when dosinst ended while it ran.
+      starting = true;
+      starting_outside = !is_true(m, "view");
+      if (starting_outside) plan.programs.push_back(text_of(m, "dos"));
     } else if (event == EVENT_PROGRAM_STARTED) {
       // What a program did through a view is in the lines before this one.
-      if (!is_true(m, "view")) plan.programs.push_back(text_of(m, "dos"));
+      // A log of an older dosinst names a start only here.
+      if (!is_true(m, "view") && !(starting && starting_outside)) plan.programs.push_back(text_of(m, "dos"));
+      starting = false;
     } else if (!at.empty() && is_file_event(event)) {
       auto [it, first] = file_index.emplace(at, plan.files.size());
       if (first) {

@@ -19,6 +19,10 @@ constexpr const char EVENT_FILE_CREATED[] = "file_created";
 constexpr const char EVENT_FILE_REPLACED[] = "file_replaced";
 constexpr const char EVENT_FILE_APPENDED[] = "file_appended";
 constexpr const char EVENT_FILE_DELETED[] = "file_deleted";
+// A program about to start, and whether it will see the drives through a
+// copy-on-write view: a dosinst ended while it runs leaves this line alone.
+constexpr const char EVENT_PROGRAM_STARTING[] = "program_starting";
+// A program that has ended, with its status.
 constexpr const char EVENT_PROGRAM_STARTED[] = "program_started";
 constexpr const char EVENT_PROPOSAL_WRITTEN[] = "proposal_written";
 

@@ -91,6 +91,9 @@ class DosMachine : public Dos {
   // a copy-on-write view, so that all it changed went through this
   // machine's (and its decorators') own calls when it ended.
   virtual bool last_start_viewed() const { return false; }
+  // Whether the next program started will see every drive it may change
+  // through a copy-on-write view (as last_start_viewed will then say).
+  virtual bool next_start_viewed() { return false; }
 
  protected:
   struct DriveSlot {
