@@ -73,14 +73,34 @@ void restore_signals(const HeldSignals& held) {
   for (int i = 0; i < HELD_COUNT; ++i) ::sigaction(HELD_SIGNALS[i], &held.old[i], nullptr);
 }
 
-// In the child between fork and exec: async-signal-safe.
-void reset_signals_in_child(const HeldSignals& held) {
+bool keyboard_signal(int signal) { return signal == SIGINT || signal == SIGQUIT; }
+
+// In the child between fork and exec: async-signal-safe. A wrapper in
+// dosinst's group ignores the keyboard's signals, so that an interrupt is
+// the program's to handle, not the end of the sandbox around it; the
+// program gets them back (wrapped_program).
+void reset_signals_in_child(const HeldSignals& held, bool keyboard_ignored) {
   for (int i = 0; i < HELD_COUNT; ++i) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    action.sa_handler = held.old[i].sa_handler == SIG_IGN ? SIG_IGN : SIG_DFL;
+    const bool ignored =
+        held.old[i].sa_handler == SIG_IGN || (keyboard_ignored && keyboard_signal(HELD_SIGNALS[i]));
+    action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
     ::sigaction(HELD_SIGNALS[i], &action, nullptr);
   }
+}
+
+// The words between a wrapper and its program that give the program the
+// keyboard's signals as dosinst found them: env sets them back to their
+// default, and a shell's exec starts the program, whatever its path holds
+// ("=" would be an assignment to env).
+std::vector<std::string> wrapped_program(const HeldSignals& held) {
+  std::string defaults;
+  for (int i = 0; i < HELD_COUNT; ++i)
+    if (keyboard_signal(HELD_SIGNALS[i]) && held.old[i].sa_handler != SIG_IGN)
+      defaults += std::string(defaults.empty() ? "" : ",") + (HELD_SIGNALS[i] == SIGINT ? "INT" : "QUIT");
+  if (defaults.empty()) return {};
+  return {"/usr/bin/env", "--default-signal=" + defaults, "/bin/sh", "-c", "exec \"$0\" \"$@\""};
 }
 
 // In the child: the group of its own, and death with dosinst. A parent that
@@ -126,13 +146,22 @@ int spawn_started(const SpawnRequest& request, Spawned& spawned) {
     if (::getcwd(cwd, sizeof cwd) == nullptr) return -1;
     file = std::string(cwd) + "/" + file;
   }
+  const bool wrapped = !request.wrapper.empty();
+  const bool keyboard_ignored = wrapped && !request.own_group;
   std::vector<char*> argv;
+  std::vector<std::string> between;
   const std::string program = file;
-  if (!request.wrapper.empty()) {
+  if (wrapped) {
     // A program the sandbox could not execute would look like one that
     // ran and failed: it is refused here, as execve would refuse it.
     if (!executable_file(program)) return -1;
+    if (keyboard_ignored) {
+      HeldSignals now;
+      for (int i = 0; i < HELD_COUNT; ++i) ::sigaction(HELD_SIGNALS[i], nullptr, &now.old[i]);
+      between = wrapped_program(now);
+    }
     for (const auto& w : request.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    for (const auto& w : between) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(program.c_str()));
     for (std::size_t i = 1; i < request.args.size(); ++i)
       argv.push_back(const_cast<char*>(request.args[i].c_str()));
@@ -163,7 +192,7 @@ int spawn_started(const SpawnRequest& request, Spawned& spawned) {
   }
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
-    reset_signals_in_child(held);
+    reset_signals_in_child(held, keyboard_ignored);
     ::close(report[0]);
     if (request.own_group && !leash_in_child(parent)) ::_exit(127);
     int moved = 0;
