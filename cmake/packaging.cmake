@@ -49,6 +49,8 @@ install(CODE "
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
     endforeach()
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${DOSINST_ARCHIVE_MODULE_INSTALL_DIR}/dosinst-archive.so\")
   endif()")
 
 set(CPACK_GENERATOR DEB)

@@ -21,6 +21,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
 field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field Depends)"
+# The archive decoder is a private module, loaded when an archive is opened:
+# its library is a dependency all the same.
+field Depends | grep -q 'libarchive13' || fail "Depends lacks libarchive13: $(field Depends)"
 [ "$(field Recommends)" = "dosbox, bubblewrap" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Suggests)" = "mtools, dosfstools" ] || fail "Suggests: $(field Suggests)"
 echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
@@ -31,7 +34,8 @@ for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/bin/dosinst-check ./u
             ./usr/share/doc/dosinst/copyright ./usr/share/doc/dosinst/changelog.gz \
             ./usr/share/doc/dosinst/users.md ./usr/share/doc/dosinst/scripts.md \
             ./usr/share/doc/dosinst/demo/disk1/install.txt ./usr/share/doc/dosinst/demo/disk1/ravix.com \
-            ./usr/share/doc/dosinst/demo/disk3/DEMOCFG.COM; do
+            ./usr/share/doc/dosinst/demo/disk3/DEMOCFG.COM \
+            "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/dosinst/dosinst-archive.so"; do
   echo "$contents" | grep -qx "$path" || fail "$path is not in the package"
 done
 # The manual pages name the paths the package installs, not those of
@@ -54,9 +58,19 @@ if [ "$install" = --install ]; then
   /usr/bin/dosinst-pack --version | head -1 | grep -qx "dosinst-pack $version" || fail "installed dosinst-pack"
   /usr/bin/dosinst-check --version | head -1 | grep -qx "dosinst-check $version" || fail "installed dosinst-check"
   [ -f /usr/share/man/man1/dosinst.1.gz ] || fail "manual page not installed"
+  # A set from a zip: the installed program finds its archive decoder.
+  mkdir -p "$work/set" "$work/c/APP"
+  printf 'DIR 0 APP\r\nCOPY DISK1 A.DAT\r\n' > "$work/set/INSTALL.TXT"
+  printf 'the data\r\n' > "$work/set/A.DAT"
+  if command -v zip >/dev/null; then
+    (cd "$work/set" && zip -q ../set.zip INSTALL.TXT A.DAT) || fail "zip failed"
+    /usr/bin/dosinst --no-log -d "C:=$work/c" --env 'APP=C:\APP' -k "DISK1=$work/set.zip" </dev/null >/dev/null ||
+      fail "the installed dosinst did not install a set from a zip"
+    cmp -s "$work/set/A.DAT" "$work/c/APP/A.DAT" || fail "the set from a zip was not installed as it is"
+  fi
   ! command -v man >/dev/null || man -l /usr/share/man/man1/dosinst.1.gz 2>/dev/null | grep -q dosinst ||
     fail "man cannot read the installed page"
   $sudo dpkg -r dosinst >/dev/null || fail "dpkg -r failed"
-  echo "package: installed with dpkg -i, ran, removed"
+  echo "package: installed with dpkg -i, ran (a set from a zip too), removed"
 fi
 echo "package: $(basename "$deb") checked"

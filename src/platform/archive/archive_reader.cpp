@@ -1,11 +1,9 @@
 #include "platform/archive/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/archive/archive_calls.h"
 #include "platform/archive/member_path.h"
 #include "platform/host/host_files.h"
 #include "platform/streams/output.h"
@@ -18,38 +16,26 @@ constexpr std::size_t ISO_DESCRIPTOR = 0x8000;
 constexpr std::size_t ISO_VOLUME_ID = 40;
 constexpr std::size_t ISO_VOLUME_ID_BYTES = 32;
 
+// An open reader of the decoder's; `calls` is null when the decoder cannot
+// be loaded, with the reason in `why`.
 struct ArchiveHandle {
-  archive* a = archive_read_new();
+  std::string why;
+  const DosinstArchiveCalls* calls;
+  DosinstArchive* a = nullptr;
+  ArchiveHandle() : calls(archive_calls(why)) {
+    if (calls != nullptr && (a = calls->open()) == nullptr) why = "out of memory for the archive reader";
+  }
   ~ArchiveHandle() {
-    if (a != nullptr) archive_read_free(a);
+    if (a != nullptr) calls->close(a);
+  }
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+
+  std::string why_of(const char* otherwise) const {
+    const char* text = calls->error(a);
+    return text != nullptr && *text != '\0' ? text : otherwise;
   }
 };
-
-// The formats and filters of the sets people keep; never those that read
-// other host files (mtree) or start programs (lrzip, lzop, grzip).
-void support_formats(archive* a) {
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_cab(a);
-  archive_read_support_format_iso9660(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_filter_bzip2(a);
-  archive_read_support_filter_compress(a);
-  archive_read_support_filter_gzip(a);
-  archive_read_support_filter_lz4(a);
-  archive_read_support_filter_lzip(a);
-  archive_read_support_filter_lzma(a);
-  archive_read_support_filter_xz(a);
-  archive_read_support_filter_zstd(a);
-}
-
-std::string why_of(archive* a, const char* otherwise) {
-  const char* text = archive_error_string(a);
-  return text != nullptr && *text != '\0' ? text : otherwise;
-}
 
 // Adds `count` zero bytes to `store`.
 bool append_zeros(MemberStore& store, std::uint64_t count, std::string& error) {
@@ -61,22 +47,22 @@ bool append_zeros(MemberStore& store, std::uint64_t count, std::string& error) {
 }
 
 // Reads every member of the opened archive `a`.
-bool read_members(archive* a, const std::string& name, const ArchiveLimits& limits, ArchiveContents& out,
-                  std::string& error) {
+bool read_members(const ArchiveHandle& h, const std::string& name, const ArchiveLimits& limits,
+                  ArchiveContents& out, std::string& error) {
   out.members.clear();
   out.arena = std::make_unique<MemberArena>(std::min(limits.memory_total, limits.total));
   std::uint64_t total = 0, in_memory = 0;
   for (;;) {
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a, &entry);
-    if (status == ARCHIVE_EOF) break;
-    const char* raw = status >= ARCHIVE_WARN && entry != nullptr ? archive_entry_pathname(entry) : nullptr;
+    DosinstArchiveEntry entry{};
+    const int status = h.calls->next(h.a, &entry);
+    if (status == DOSINST_ARCHIVE_END) break;
+    const char* raw = status == DOSINST_ARCHIVE_OK ? entry.path : nullptr;
     const std::string name_shown = raw != nullptr ? shown(raw) : "";
-    if (status < ARCHIVE_WARN) {
+    if (status != DOSINST_ARCHIVE_OK) {
       error =
           "'" + name + "': " +
           (out.members.empty() ? std::string() : "after member '" + shown(out.members.back().path) + "': ") +
-          why_of(a, "the archive is damaged or cut short");
+          h.why_of("the archive is damaged or cut short");
       return false;
     }
     const std::string member = "'" + name + "', member '" + name_shown + "': ";
@@ -90,34 +76,33 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     }
     ArchiveMember m;
     std::string why;
-    const mode_t type = archive_entry_filetype(entry);
     if (!clean_member_path(raw, m.path, why)) {
-      if (type == AE_IFDIR && m.path.empty() && why == "a path that names no member") continue;  // the root
+      if (entry.kind == DOSINST_ARCHIVE_DIRECTORY && m.path.empty() && why == "a path that names no member")
+        continue;  // the root
       error = member + why;
       return false;
     }
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
-        type == AE_IFLNK) {
+    if (entry.link != 0) {
       error = member + "a link";
       return false;
     }
-    if (type == AE_IFDIR) {
+    if (entry.kind == DOSINST_ARCHIVE_DIRECTORY) {
       m.directory = true;
       out.members.push_back(std::move(m));
       continue;
     }
-    if (type != AE_IFREG) {
+    if (entry.kind != DOSINST_ARCHIVE_FILE) {
       error = member + "not a file or a folder";
       return false;
     }
-    if (archive_entry_is_encrypted(entry)) {
+    if (entry.encrypted != 0) {
       error = member + "encrypted";
       return false;
     }
-    const bool declared = archive_entry_size_is_set(entry) != 0;
+    const bool declared = entry.size_set != 0;
     const std::uint64_t left = limits.total - total;
-    const std::uint64_t size = declared ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-    if (declared && (archive_entry_size(entry) < 0 || size > left)) {
+    const std::uint64_t size = declared ? static_cast<std::uint64_t>(entry.size) : 0;
+    if (declared && (entry.size < 0 || size > left)) {
       error = member + "larger than the limit of " + std::to_string(limits.total) + " bytes for the archive";
       return false;
     }
@@ -132,21 +117,22 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     // The decoder's own blocks go straight into the store; a block that
     // begins past the bytes so far (a hole of a sparse member) has zeros
     // before it, and so has the end of a sparse member that ends in a hole.
-    const bool sparse = archive_entry_sparse_count(entry) > 0;
+    const bool sparse = entry.sparse != 0;
     for (;;) {
       const void* block = nullptr;
       std::size_t n = 0;
-      la_int64_t offset = 0;
-      const int got_block = archive_read_data_block(a, &block, &n, &offset);
-      if (got_block == ARCHIVE_EOF) {
+      std::int64_t offset = 0;
+      const int got_block = h.calls->block(h.a, &block, &n, &offset);
+      if (got_block == DOSINST_ARCHIVE_END) {
         if (sparse && declared && !append_zeros(*m.data, size - std::min(size, m.data->size()), why)) {
           error = member + why;
           return false;
         }
         break;
       }
-      if (got_block != ARCHIVE_OK || offset < 0 || static_cast<std::uint64_t>(offset) < m.data->size()) {
-        error = member + why_of(a, "the member does not decode");
+      if (got_block != DOSINST_ARCHIVE_OK || offset < 0 ||
+          static_cast<std::uint64_t>(offset) < m.data->size()) {
+        error = member + h.why_of("the member does not decode");
         return false;
       }
       const std::uint64_t hole = static_cast<std::uint64_t>(offset) - m.data->size();
@@ -170,7 +156,7 @@ bool read_members(archive* a, const std::string& name, const ArchiveLimits& limi
     if (m.data->in_memory()) in_memory += m.data->size();
     out.members.push_back(std::move(m));
   }
-  out.iso9660 = archive_format(a) == ARCHIVE_FORMAT_ISO9660;
+  out.iso9660 = h.calls->iso9660(h.a) != 0;
   return true;
 }
 
@@ -188,12 +174,15 @@ std::string iso9660_volume_id(const std::uint8_t* head, std::size_t size) {
 bool read_archive_memory(const std::uint8_t* data, std::size_t size, const std::string& name,
                          const ArchiveLimits& limits, ArchiveContents& out, std::string& error) {
   ArchiveHandle h;
-  support_formats(h.a);
-  if (archive_read_open_memory(h.a, data, size) != ARCHIVE_OK) {
-    error = "'" + name + "': " + why_of(h.a, "not an archive");
+  if (h.a == nullptr) {
+    error = "'" + name + "': " + h.why;
     return false;
   }
-  if (!read_members(h.a, name, limits, out, error)) return false;
+  if (h.calls->read_memory(h.a, data, size) != DOSINST_ARCHIVE_OK) {
+    error = "'" + name + "': " + h.why_of("not an archive");
+    return false;
+  }
+  if (!read_members(h, name, limits, out, error)) return false;
   if (out.iso9660) out.volume_id = iso9660_volume_id(data, size);
   return true;
 }
@@ -201,12 +190,15 @@ bool read_archive_memory(const std::uint8_t* data, std::size_t size, const std::
 bool read_archive_file(const std::string& path, const ArchiveLimits& limits, ArchiveContents& out,
                        std::string& error) {
   ArchiveHandle h;
-  support_formats(h.a);
-  if (archive_read_open_filename(h.a, path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    error = "'" + path + "': " + why_of(h.a, "not an archive");
+  if (h.a == nullptr) {
+    error = "'" + path + "': " + h.why;
     return false;
   }
-  if (!read_members(h.a, path, limits, out, error)) return false;
+  if (h.calls->read_file(h.a, path.c_str()) != DOSINST_ARCHIVE_OK) {
+    error = "'" + path + "': " + h.why_of("not an archive");
+    return false;
+  }
+  if (!read_members(h, path, limits, out, error)) return false;
   if (out.iso9660) {
     std::vector<std::uint8_t> head(ISO_DESCRIPTOR + 2048);
     const long n = read_host_file_head(path, head.data(), head.size());

@@ -1,5 +1,5 @@
 // An archive (zip, 7z, lha/lzh, cab, rar, tar and its compressions, ISO
-// 9660) read through libarchive in one pass: each member's path checked,
+// 9660) read through the archive decoder (archive_calls.h) in one pass: each member's path checked,
 // each file read straight into its own store (member_store.h), capped by
 // the size the archive declares for it and by a limit on the whole. Nothing
 // is unpacked into a host folder by name.

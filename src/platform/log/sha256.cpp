@@ -1,12 +1,25 @@
 #include "platform/log/sha256.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <new>
 
 namespace dosinst {
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+namespace {
+
+// libcrypto set up once, without the system's configuration file: a digest
+// needs none of what it configures, and reading it costs a file and about
+// 600 KiB of memory at the first digest of every run.
+bool crypto_ready() {
+  static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+  return ready;
+}
+
+}  // namespace
+
+Sha256::Sha256() : context_(crypto_ready() ? EVP_MD_CTX_new() : nullptr) {
   if (context_ == nullptr) throw std::bad_alloc();
   if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(context_);
