@@ -15,6 +15,7 @@ namespace {
 // at in place, since every line of the script is.
 bool begins_with_set(const char* text) {
   const char* word = skip_space(text);
+  if (dos_upper(*word) != 'S') return false;
   std::size_t length = 0;
   while (word[length] != '\0' && !is_dos_space(word[length])) ++length;
   if (length != 3 && length != 8) return false;
@@ -26,16 +27,15 @@ bool begins_with_set(const char* text) {
 
 }  // namespace
 
-bool uses_at_defaults(const LineTable& lines) {
-  for (const auto& line : lines.lines) {
-    // Only SET and SET_PATH lines have a default; the others are passed over
-    // without splitting them.
-    if (!begins_with_set(line.text)) continue;
-    const auto words = split_words(line.text, 4);
-    if (words.size() < 4 || words[3][0] != '@') continue;
-    if (dos_equal_nocase(words[0], "SET") || dos_equal_nocase(words[0], "SET_PATH")) return true;
-  }
-  return false;
+// The loader tells it of each line as it stores it.
+bool uses_at_defaults(const LineTable& lines) { return lines.at_defaults; }
+
+bool has_at_default(const char* text) {
+  // Only SET and SET_PATH lines have a default; the others are passed over
+  // without splitting them.
+  if (!begins_with_set(text)) return false;
+  const auto words = split_words(text, 4);
+  return words.size() >= 4 && words[3][0] == '@';
 }
 
 }  // namespace dosinst

@@ -7,6 +7,8 @@
 namespace dosinst {
 
 bool uses_at_defaults(const LineTable& lines);
+// Whether the line `text` is such a SET or SET_PATH line.
+bool has_at_default(const char* text);
 
 // The line said on standard error at start when such a script runs without
 // that argument.

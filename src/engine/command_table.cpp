@@ -68,7 +68,7 @@ bool is_keyword(const char* word, std::size_t length, const char* keyword) {
 
 }  // namespace
 
-const CommandEntry* lookup_command(const char* line, std::string& parameters) {
+const CommandEntry* lookup_command(const char* line, const char*& parameters) {
   const char* word = skip_space(line);
   const char* end = word;
   while (*end != '\0' && !is_dos_space(*end)) ++end;
@@ -76,6 +76,13 @@ const CommandEntry* lookup_command(const char* line, std::string& parameters) {
   for (const auto& entry : COMMANDS)
     if (is_keyword(word, static_cast<std::size_t>(end - word), entry.keyword)) return &entry;
   return nullptr;
+}
+
+const CommandEntry* lookup_command(const char* line, std::string& parameters) {
+  const char* found = nullptr;
+  const CommandEntry* entry = lookup_command(line, found);
+  parameters = found;
+  return entry;
 }
 
 }  // namespace dosinst

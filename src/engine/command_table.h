@@ -41,5 +41,7 @@ std::span<const CommandEntry> command_table();
 // The row of the line's command word (any letter case), or null.
 // `parameters` receives what follows the white space behind the command word.
 const CommandEntry* lookup_command(const char* line, std::string& parameters);
+// The same, with `parameters` pointed at them where they lie in `line`.
+const CommandEntry* lookup_command(const char* line, const char*& parameters);
 
 }  // namespace dosinst

@@ -35,13 +35,13 @@ int run_script_lines(RunState& run) {
     // Taken first: a CONTINUE puts another script in the cursor.
     const long number = run.script.line_number();
     try {
-      std::string parameters;
+      const char* parameters = nullptr;
       const CommandEntry* command = lookup_command(line->text, parameters);
       if (command == nullptr) {
         say(run.dos, "\n    Line %ld : undefinite command\n", number);
         continue;
       }
-      switch (command->handler(run, parameters.c_str(), number)) {
+      switch (command->handler(run, parameters, number)) {
         case Outcome::go_on: break;
         case Outcome::stop: return EXIT_STOPPED;
         case Outcome::exit_user: return EXIT_USER;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/at_defaults.h"
 #include "engine/words.h"
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/text_file.h"
@@ -32,18 +33,17 @@ bool is_significant_line(const char* text) {
   return *skip_space(text) != '\0';
 }
 
-char* LineArena::room(std::size_t size) {
-  if (BLOCK_SIZE - used_ < size) {
-    // Owned before the list grows, so that a failed growth frees it.
-    std::unique_ptr<char[]> block(new char[BLOCK_SIZE]);
-    blocks_.push_back(std::move(block));
-    used_ = 0;
-  }
-  return blocks_.back().get() + used_;
+void LineArena::add_block() {
+  // Owned before the list grows, so that a failed growth frees it.
+  std::unique_ptr<char[]> block(new char[BLOCK_SIZE]);
+  blocks_.push_back(std::move(block));
+  last_ = blocks_.back().get();
+  used_ = 0;
 }
 
 void LineArena::clear() {
   blocks_ = std::vector<std::unique_ptr<char[]>>();
+  last_ = nullptr;
   used_ = BLOCK_SIZE;
 }
 
@@ -59,47 +59,48 @@ std::size_t grown_capacity(std::size_t capacity) {
 
 }  // namespace
 
-const ScriptLine& LineList::operator[](std::size_t index) const {
-  // Entries are mostly looked at in order: the block of the last look-up,
-  // or the next one, holds the entry.
-  std::size_t b = last_block_ < blocks_.size() ? last_block_ : 0;
+const ScriptLine& LineList::find(std::size_t index) const {
+  // The block after the last one looked at, or else a binary search.
   const auto holds = [&](std::size_t k) {
     const std::size_t end = k + 1 < blocks_.size() ? blocks_[k + 1].first : capacity_;
     return blocks_[k].first <= index && index < end;
   };
-  if (!holds(b)) {
-    if (b + 1 < blocks_.size() && holds(b + 1)) {
-      ++b;
-    } else {
-      std::size_t low = 0, high = blocks_.size();
-      while (high - low > 1) {
-        const std::size_t mid = (low + high) / 2;
-        (blocks_[mid].first <= index ? low : high) = mid;
-      }
-      b = low;
+  std::size_t b = seen_block_ + 1;
+  if (b >= blocks_.size() || !holds(b)) {
+    std::size_t low = 0, high = blocks_.size();
+    while (high - low > 1) {
+      const std::size_t mid = (low + high) / 2;
+      (blocks_[mid].first <= index ? low : high) = mid;
     }
-    last_block_ = b;
+    b = low;
   }
-  return blocks_[b].entries[index - blocks_[b].first];
+  const std::size_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first : capacity_;
+  seen_block_ = b;
+  seen_ = blocks_[b].entries.get();
+  seen_first_ = blocks_[b].first;
+  seen_count_ = end - seen_first_;
+  return seen_[index - seen_first_];
 }
 
-void LineList::push_back(const ScriptLine& line) {
-  if (size_ == capacity_) {
-    const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
-    blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back(Block{capacity_, std::unique_ptr<ScriptLine[]>(new ScriptLine[grown - capacity_])});
-    capacity_ = grown;
-  }
-  Block& last = blocks_.back();
-  last.entries[size_ - last.first] = line;
-  ++size_;
+void LineList::grow() {
+  const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
+  blocks_.reserve(blocks_.size() + 1);
+  blocks_.push_back(Block{capacity_, std::unique_ptr<ScriptLine[]>(new ScriptLine[grown - capacity_])});
+  last_ = blocks_.back().entries.get();
+  last_first_ = capacity_;
+  capacity_ = grown;
 }
 
 void LineList::clear() {
   blocks_ = std::vector<Block>();
   size_ = 0;
   capacity_ = 0;
-  last_block_ = 0;
+  last_ = nullptr;
+  last_first_ = 0;
+  seen_ = nullptr;
+  seen_first_ = 0;
+  seen_count_ = 0;
+  seen_block_ = 0;
 }
 
 namespace {
@@ -124,6 +125,7 @@ void keep_line(LineTable& table, const char* text, std::size_t length, long line
   kept[length] = '\0';
   table.lines.push_back(ScriptLine{kept, line_index});
   table.texts.keep(length + 1);
+  if (!table.at_defaults && has_at_default(kept)) table.at_defaults = true;
 }
 
 }  // namespace

@@ -12,9 +12,11 @@ namespace dosinst {
 constexpr std::size_t SCRIPT_LINE_MAX = 256;
 constexpr std::size_t LINE_TABLE_STEP = 20;
 
+// Left uninitialised where it is made without values: the table's blocks
+// of entries are filled as lines are stored, not cleared first.
 struct ScriptLine {
-  const char* text = nullptr;  // NUL-terminated, in the table's arena
-  long line_index = 0;         // counted from 0 over every piece read
+  const char* text;  // NUL-terminated, in the table's arena
+  long line_index;   // counted from 0 over every piece read
 };
 
 // The texts of a table's lines, in blocks that never move: a line's text
@@ -24,14 +26,20 @@ class LineArena {
   static constexpr std::size_t BLOCK_SIZE = 1 << 16;
   // Room for `size` (at most BLOCK_SIZE) bytes after the texts kept so far;
   // it holds until the next call.
-  char* room(std::size_t size);
+  char* room(std::size_t size) {
+    if (BLOCK_SIZE - used_ < size) add_block();
+    return last_ + used_;
+  }
   // Keeps the first `size` bytes of the last room as a text.
   void keep(std::size_t size) { used_ += size; }
   void clear();
 
  private:
+  void add_block();
+
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = BLOCK_SIZE;  // bytes taken of the last block
+  char* last_ = nullptr;           // the last block
+  std::size_t used_ = BLOCK_SIZE;  // bytes taken of it
 };
 
 // The entries of a line table. Its capacity starts at LINE_TABLE_STEP and,
@@ -43,10 +51,19 @@ class LineList {
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
-  const ScriptLine& operator[](std::size_t index) const;
+  const ScriptLine& operator[](std::size_t index) const {
+    // Entries are mostly looked at in order: the block of the last look-up
+    // mostly holds the entry.
+    if (index - seen_first_ < seen_count_) return seen_[index - seen_first_];
+    return find(index);
+  }
   const ScriptLine& back() const { return (*this)[size_ - 1]; }
   // Throws std::bad_alloc when the table is full and cannot grow.
-  void push_back(const ScriptLine& line);
+  void push_back(const ScriptLine& line) {
+    if (size_ == capacity_) grow();
+    last_[size_ - last_first_] = line;
+    ++size_;
+  }
   void clear();
 
   class Iterator {
@@ -71,18 +88,32 @@ class LineList {
     std::size_t first;  // the index of its first entry
     std::unique_ptr<ScriptLine[]> entries;
   };
+  const ScriptLine& find(std::size_t index) const;
+  void grow();
+
   std::vector<Block> blocks_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  mutable std::size_t last_block_ = 0;  // where the last look-up found its entry
+  ScriptLine* last_ = nullptr;  // the entries of the last block
+  std::size_t last_first_ = 0;  // and the index of its first entry
+  // The block where the last look-up found its entry: its entries, the index
+  // of the first and its count of entries (0 before any look-up).
+  mutable const ScriptLine* seen_ = nullptr;
+  mutable std::size_t seen_first_ = 0;
+  mutable std::size_t seen_count_ = 0;
+  mutable std::size_t seen_block_ = 0;
 };
 
 struct LineTable {
   LineList lines;
   LineArena texts;
+  // Whether a SET or SET_PATH line has a default based on the first
+  // command-line argument; told while the lines are stored.
+  bool at_defaults = false;
   void release() {
     lines.clear();
     texts.clear();
+    at_defaults = false;
   }
 };
 
