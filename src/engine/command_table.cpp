@@ -1,5 +1,8 @@
 #include "engine/command_table.h"
 
+#include <array>
+#include <cstdint>
+
 #include "display/driver.h"
 #include "engine/continue.h"
 #include "engine/words.h"
@@ -57,24 +60,58 @@ std::span<const CommandEntry> command_table() { return COMMANDS; }
 
 namespace {
 
-// Whether the `length` characters at `word` are `keyword` without regard to
-// case.
-bool is_keyword(const char* word, std::size_t length, const char* keyword) {
-  std::size_t i = 0;
-  for (; i < length; ++i)
-    if (keyword[i] == '\0' || dos_upper(word[i]) != keyword[i]) return false;
-  return keyword[i] == '\0';
+// Each keyword as a number, its characters as the bytes from the lowest
+// up: a line's word, its letters made capitals the same way, is compared
+// with every keyword in one step, in registers.
+using Key = std::uint64_t;
+constexpr std::size_t KEY_CHARACTERS = sizeof(Key);
+
+constexpr Key key_of(const char* word, std::size_t length) {
+  Key key = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    key |= Key{static_cast<unsigned char>(dos_upper(word[i]))} << (8 * i);
+  return key;
 }
+
+constexpr auto KEYS = [] {
+  std::array<Key, std::size(COMMANDS)> keys{};
+  for (std::size_t k = 0; k < std::size(COMMANDS); ++k) {
+    std::size_t length = 0;
+    while (COMMANDS[k].keyword[length] != '\0') ++length;
+    if (length == 0 || length > KEY_CHARACTERS) throw "a keyword longer than a key holds";
+    keys[k] = key_of(COMMANDS[k].keyword, length);
+  }
+  return keys;
+}();
+
+}  // namespace
+
+namespace {
+
+// Whether `c` ends a word: a NUL or white space, told by one test of a bit.
+constexpr std::uint64_t WORD_ENDS = std::uint64_t{1} | std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                    std::uint64_t{1} << '\n' | std::uint64_t{1} << '\v' |
+                                    std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
+constexpr bool ends_word(unsigned char c) { return c <= ' ' && ((WORD_ENDS >> c) & 1) != 0; }
 
 }  // namespace
 
 const CommandEntry* lookup_command(const char* line, const char*& parameters) {
-  const char* word = skip_space(line);
-  const char* end = word;
-  while (*end != '\0' && !is_dos_space(*end)) ++end;
-  parameters = skip_space(end);
-  for (const auto& entry : COMMANDS)
-    if (is_keyword(word, static_cast<std::size_t>(end - word), entry.keyword)) return &entry;
+  const auto* word = reinterpret_cast<const unsigned char*>(skip_space(line));
+  // The key of the word, taken while its end is sought; a longer word's end
+  // is sought on its own.
+  Key key = 0;
+  std::size_t length = 0;
+  for (; length < KEY_CHARACTERS && !ends_word(word[length]); ++length)
+    key |= Key{static_cast<unsigned char>(dos_upper(static_cast<char>(word[length])))} << (8 * length);
+  const bool longer = length == KEY_CHARACTERS && !ends_word(word[length]);
+  while (!ends_word(word[length])) ++length;
+  parameters = skip_space(reinterpret_cast<const char*>(word + length));
+  // No keyword is longer than a key, and a word never holds a NUL, so no
+  // two words of different length have one key.
+  if (length == 0 || longer) return nullptr;
+  for (std::size_t k = 0; k < KEYS.size(); ++k)
+    if (key == KEYS[k]) return &COMMANDS[k];
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/at_defaults.h"
 #include "engine/words.h"
+#include "platform/dos_path.h"
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/text_file.h"
 
@@ -105,27 +106,28 @@ void LineList::clear() {
 
 namespace {
 
-// Whether the piece of `length` characters at `text`, which ends at its
-// first NUL, is significant, as is_significant_line() tells.
-bool significant(const char* text, std::size_t length) {
-  if (length > 0 && text[0] == '#') return false;
-  for (std::size_t i = 0; i < length && text[i] != '\0'; ++i)
-    if (!is_dos_space(text[i])) return true;
-  return false;
-}
-
-// Keeps a copy of the significant piece of `length` characters at `text`
-// (its line feed left out) in the table, up to its first NUL.
-void keep_line(LineTable& table, const char* text, std::size_t length, long line_index) {
-  if (!significant(text, length)) return;
-  if (const void* nul = std::memchr(text, '\0', length))
-    length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+// Keeps a copy of the `length` characters at `text`, which hold no NUL,
+// in the table when they are significant.
+inline void keep_whole(LineTable& table, const char* text, std::size_t length, long line_index) {
+  if (length == 0 || text[0] == '#') return;
+  std::size_t i = 0;
+  while (i < length && is_dos_space(text[i])) ++i;
+  if (i == length) return;
   char* kept = table.texts.room(length + 1);
   std::memcpy(kept, text, length);
   kept[length] = '\0';
   table.lines.push_back(ScriptLine{kept, line_index});
   table.texts.keep(length + 1);
-  if (!table.at_defaults && has_at_default(kept)) table.at_defaults = true;
+  // Only a SET or SET_PATH line can have an "@" default.
+  if (!table.at_defaults && dos_upper(text[i]) == 'S' && has_at_default(kept)) table.at_defaults = true;
+}
+
+// The same for a piece of `length` characters that may hold a NUL: its
+// text ends there.
+void keep_line(LineTable& table, const char* text, std::size_t length, long line_index) {
+  if (const void* nul = std::memchr(text, '\0', length))
+    length = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+  keep_whole(table, text, length, line_index);
 }
 
 }  // namespace
@@ -140,8 +142,10 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
     char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;
     for (;;) {
-      // A whole line in the stream's buffer is looked at where it lies;
+      // The whole lines in the stream's buffer are looked at where they lie;
       // any other is read a piece at a time.
+      text.take_lines(SCRIPT_LINE_MAX,
+                      [&](const char* whole, std::size_t length) { keep_whole(table, whole, length, n++); });
       const char* whole = nullptr;
       std::size_t length = 0;
       if (text.take_line(whole, length, SCRIPT_LINE_MAX)) {

@@ -33,7 +33,7 @@ bool has_drive_prefix(std::string_view text);
 std::string drive_prefix(char letter);
 
 // The letters a to z made upper case; every other byte stays.
-inline char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string dos_upper(std::string text);
 bool dos_equal_nocase(const std::string& a, const std::string& b);
 // Whether `text` ends with `tail`, compared as dos_equal_nocase does.

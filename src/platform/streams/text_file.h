@@ -62,6 +62,45 @@ class TextReader {
     return true;
   }
 
+  // Hands each of the next lines that take_line() would take and that hold
+  // no NUL to `keep(text, length)`, where they lie, for as long as they lie
+  // whole in what the stream has read; the line after them is left to
+  // take_line() and get(). `text` holds until the next call of any kind.
+  template <class Keep>
+  void take_lines(std::size_t most, Keep&& keep) {
+    if (pending_ != NOTHING_PENDING || ended_) return;
+    const unsigned char* data = nullptr;
+    const std::size_t held = file_.buffered(data);
+    const std::uint64_t start = file_.read_count();
+    // The first carriage return, byte 26 or NUL at or after `from`: a line
+    // that ends before it is plain.
+    const auto stop_after = [&](std::uint64_t from) {
+      const unsigned char* rest = data + (from - start);
+      const std::size_t left = held - static_cast<std::size_t>(from - start);
+      return std::min({next_of(carriage_return_, '\r', from, rest, left),
+                       next_of(end_of_text_, END_OF_TEXT, from, rest, left),
+                       next_of(nul_, '\0', from, rest, left)});
+    };
+    std::uint64_t stop = stop_after(start);
+    std::size_t at = 0;
+    for (;;) {
+      const unsigned char* line = data + at;
+      const void* feed = std::memchr(line, '\n', std::min(held - at, most + 1));
+      if (feed == nullptr) break;
+      const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - line);
+      const std::size_t length = end > 0 && line[end - 1] == '\r' ? end - 1 : end;
+      if (length + 1 > most) break;
+      const std::uint64_t from = start + at;
+      if (from + length > stop) {
+        stop = stop_after(from);
+        if (from + length > stop) break;
+      }
+      keep(reinterpret_cast<const char*>(line), length);
+      at += end + 1;
+    }
+    file_.skip(at);
+  }
+
   std::size_t take_plain(char* out, std::size_t most) {
     if (pending_ != NOTHING_PENDING || ended_) return 0;
     const unsigned char* data = nullptr;
@@ -107,9 +146,23 @@ class TextReader {
     }
     return last.at >= from + length;
   }
+  // The offset of the first `byte` at or after `from` (at `data`, `held`
+  // bytes read), or the end of those bytes when none is there; searches
+  // the buffer only when the last search does not tell.
+  static std::uint64_t next_of(Search& last, int byte, std::uint64_t from, const unsigned char* data,
+                               std::size_t held) {
+    if (last.found ? last.at < from : last.at < from + held) {
+      const void* at = std::memchr(data, byte, held);
+      last.found = at != nullptr;
+      last.at = from + (at != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - data)
+                                      : held);
+    }
+    return last.found ? last.at : from + held;
+  }
   ByteStream& file_;
   Search carriage_return_;
   Search end_of_text_;
+  Search nul_;
   bool ended_ = false;
   int pending_ = NOTHING_PENDING;  // a byte read ahead after a carriage return
 };
