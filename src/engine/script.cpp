@@ -35,17 +35,20 @@ bool is_significant_line(const char* text) {
 }
 
 void LineArena::add_block() {
+  const std::size_t size = blocks_.size() * BLOCK_SIZE < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
   // Owned before the list grows, so that a failed growth frees it.
-  std::unique_ptr<char[]> block(new char[BLOCK_SIZE]);
+  Block block = allocate_block(size);
   blocks_.push_back(std::move(block));
-  last_ = blocks_.back().get();
+  last_ = reinterpret_cast<char*>(blocks_.back().get());
+  last_size_ = size;
   used_ = 0;
 }
 
 void LineArena::clear() {
-  blocks_ = std::vector<std::unique_ptr<char[]>>();
+  blocks_ = std::vector<Block>();
   last_ = nullptr;
-  used_ = BLOCK_SIZE;
+  last_size_ = 0;
+  used_ = 0;
 }
 
 namespace {
@@ -77,7 +80,7 @@ const ScriptLine& LineList::find(std::size_t index) const {
   }
   const std::size_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first : capacity_;
   seen_block_ = b;
-  seen_ = blocks_[b].entries.get();
+  seen_ = reinterpret_cast<const ScriptLine*>(blocks_[b].entries.get());
   seen_first_ = blocks_[b].first;
   seen_count_ = end - seen_first_;
   return seen_[index - seen_first_];
@@ -86,14 +89,14 @@ const ScriptLine& LineList::find(std::size_t index) const {
 void LineList::grow() {
   const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
   blocks_.reserve(blocks_.size() + 1);
-  blocks_.push_back(Block{capacity_, std::unique_ptr<ScriptLine[]>(new ScriptLine[grown - capacity_])});
-  last_ = blocks_.back().entries.get();
+  blocks_.push_back(EntryBlock{capacity_, allocate_block((grown - capacity_) * sizeof(ScriptLine))});
+  last_ = reinterpret_cast<ScriptLine*>(blocks_.back().entries.get());
   last_first_ = capacity_;
   capacity_ = grown;
 }
 
 void LineList::clear() {
-  blocks_ = std::vector<Block>();
+  blocks_ = std::vector<EntryBlock>();
   size_ = 0;
   capacity_ = 0;
   last_ = nullptr;

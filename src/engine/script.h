@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/large_pages.h"
 
 namespace dosinst {
 
@@ -20,14 +21,16 @@ struct ScriptLine {
 };
 
 // The texts of a table's lines, in blocks that never move: a line's text
-// stays where it is while later lines are added.
+// stays where it is while later lines are added. The first blocks are of
+// BLOCK_SIZE bytes; once they hold a large page of texts, each further
+// block is a large page.
 class LineArena {
  public:
   static constexpr std::size_t BLOCK_SIZE = 1 << 16;
   // Room for `size` (at most BLOCK_SIZE) bytes after the texts kept so far;
   // it holds until the next call.
   char* room(std::size_t size) {
-    if (BLOCK_SIZE - used_ < size) add_block();
+    if (last_size_ - used_ < size) add_block();
     return last_ + used_;
   }
   // Keeps the first `size` bytes of the last room as a text.
@@ -37,9 +40,10 @@ class LineArena {
  private:
   void add_block();
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* last_ = nullptr;           // the last block
-  std::size_t used_ = BLOCK_SIZE;  // bytes taken of it
+  std::vector<Block> blocks_;
+  char* last_ = nullptr;  // the last block
+  std::size_t last_size_ = 0;
+  std::size_t used_ = 0;  // bytes taken of it
 };
 
 // The entries of a line table. Its capacity starts at LINE_TABLE_STEP and,
@@ -84,14 +88,14 @@ class LineList {
   Iterator end() const { return Iterator(*this, size_); }
 
  private:
-  struct Block {
+  struct EntryBlock {
     std::size_t first;  // the index of its first entry
-    std::unique_ptr<ScriptLine[]> entries;
+    Block entries;
   };
   const ScriptLine& find(std::size_t index) const;
   void grow();
 
-  std::vector<Block> blocks_;
+  std::vector<EntryBlock> blocks_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   ScriptLine* last_ = nullptr;  // the entries of the last block

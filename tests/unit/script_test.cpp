@@ -167,6 +167,24 @@ TEST(LoadScript, TextsOfManyBlocksStayIntact) {
   for (int i = 0; i < count; ++i) ASSERT_EQ(got.lines[i].second, std::to_string(i) + std::string(200, 'x'));
 }
 
+// A script long enough that the table's last entries and most texts lie in
+// blocks of large pages.
+TEST(LoadScript, ALongScriptInLargeBlocksStaysIntact) {
+  const int count = 400000;
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n#\n";
+  const auto got = load(bytes);
+  ASSERT_TRUE(got.loaded);
+  ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
+  // The last growth, from 364,120 entries, adds a block over a large page.
+  ASSERT_EQ(got.capacity, 546180u);
+  static_assert((546180 - 364120) * sizeof(ScriptLine) > LARGE_PAGE_SIZE);
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(got.lines[i].first, 2 * i);
+    ASSERT_EQ(got.lines[i].second, "L" + std::to_string(i));
+  }
+}
+
 // The lines of `bytes` read one character at a time with get(): pieces of
 // at most 256 characters with their line feed, as the loader must find them.
 Lines lines_by_characters(const std::string& bytes) {
