@@ -39,40 +39,37 @@ END
 diff undo.expected undo.out || exit 1
 app_as_before || exit 1
 
+# Runs the installation with the log $1 and the options after it, and kills
+# it with SIGKILL while the program runs.
+killed_while_running() {
+  log=$1
+  shift
+  rm -f started
+  "$DOSINST" -d C:=c -k D1=d1 --programs host "$@" --log "$log" > /dev/null &
+  pid=$!
+  tries=0
+  until [ -e started ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 5000 ] || { kill -9 $pid; echo "the program never started"; return 1; }
+    sleep 0.01
+  done
+  sleep 0.2
+  kill -9 $pid
+  { wait $pid; } 2> /dev/null
+  [ $? = 137 ] || { echo "the run was not killed"; return 1; }
+}
+
 # Killed while the program runs.
 # The program marks its start outside the drives, where it writes directly.
 printf '#!/bin/sh\ncd "$1" || exit 9\nrm -r OLD DATA\necho x > WRITTEN.TXT\ntouch ../../started\nsleep 30\n' > d1/SETUP.SH
-"$DOSINST" -d C:=c -k D1=d1 --programs host --log killed.log > /dev/null &
-pid=$!
-tries=0
-until [ -e started ]; do
-  tries=$((tries + 1))
-  [ $tries -lt 5000 ] || { kill -9 $pid; echo "the program never started"; exit 1; }
-  sleep 0.01
-done
-sleep 0.2
-kill -9 $pid
-{ wait $pid; } 2> /dev/null
-[ $? = 137 ] || { echo "the run was not killed"; exit 1; }
+killed_while_running killed.log || exit 1
 "$DOSINST" --undo killed.log > undo.out || { echo "undo after the kill: status $?"; cat undo.out; exit 1; }
 [ ! -s undo.out ] || { cat undo.out; exit 1; }
 app_as_before || { echo "C: changed by the killed program"; exit 1; }
 
 # Killed the same way while the program has the drive itself: its start is
 # in the log before it runs, so undo says that what it did is not undone.
-rm -f started
-"$DOSINST" -d C:=c -k D1=d1 --programs host --no-program-view --log unviewed.log > /dev/null &
-pid=$!
-tries=0
-until [ -e started ]; do
-  tries=$((tries + 1))
-  [ $tries -lt 5000 ] || { kill -9 $pid; echo "the program never started"; exit 1; }
-  sleep 0.01
-done
-sleep 0.2
-kill -9 $pid
-{ wait $pid; } 2> /dev/null
-[ $? = 137 ] || { echo "the run was not killed"; exit 1; }
+killed_while_running unviewed.log --no-program-view || exit 1
 "$DOSINST" --undo unviewed.log > undo.out
 [ $? = 1 ] || { echo "undo of the unviewed program: status not 1"; cat undo.out; exit 1; }
 grep -qx 'not undone: what SETUP.SH did is outside the log' undo.out || { cat undo.out; exit 1; }
