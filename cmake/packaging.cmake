@@ -49,8 +49,10 @@ install(CODE "
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
     endforeach()
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${DOSINST_ARCHIVE_MODULE_INSTALL_DIR}/dosinst-archive.so\")
+    foreach(module dosinst-archive dosinst-digest)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${DOSINST_ARCHIVE_MODULE_INSTALL_DIR}/\${module}.so\")
+    endforeach()
   endif()")
 
 set(CPACK_GENERATOR DEB)

@@ -26,6 +26,7 @@
 #include "platform/host/progress_dos.h"
 #include "platform/host/run_log.h"
 #include "platform/host/undo.h"
+#include "platform/log/digest_calls.h"
 #include "platform/pc/simulated_pc.h"
 #include "platform/screen/program_screen.h"
 #include "platform/streams/output.h"
@@ -39,6 +40,16 @@ int stdio_status() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "dosinst: cannot write standard output: %s\n", std::strerror(errno));
   return dosinst::EXIT_OUTPUT_ERROR;
+}
+
+// A run that writes or undoes a log takes digests: their module is loaded
+// before anything happens, so that the run cannot stop half way for want of
+// it.
+bool digests_ready() {
+  std::string why;
+  if (dosinst::digest_calls(why) != nullptr) return true;
+  std::fprintf(stderr, "dosinst: the log's digests cannot be taken: %s\n", why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -78,11 +89,17 @@ int main(int argc, char** argv) try {
     return stdio_status();
   }
   if (options.undo) {
+    if (!options.undo_file.empty() && !digests_ready()) return EXIT_USAGE;
     const int undone = options.undo_file.empty() ? list_recorded_installations(log_home())
                                                  : undo_installation(options.undo_file);
     const int written = stdio_status();
     return written != 0 ? written : undone;
   }
+  // Without --log the run is recorded among the installations of the user's
+  // state folder, so that every installation can be taken back.
+  const std::string home = options.log_file.empty() && !options.no_log ? log_home() : std::string();
+  const bool default_log = !home.empty();
+  if ((default_log || !options.log_file.empty()) && !digests_ready()) return EXIT_USAGE;
   Answers answers;
   if (!options.answers_file.empty() && !load_answers(options.answers_file, answers, error)) {
     std::fprintf(stderr, "dosinst: %s\n", error.c_str());
@@ -109,10 +126,6 @@ int main(int argc, char** argv) try {
   console.set_disk_finder([&dos](const std::string& label) { return dos->has_disk(label.c_str()); });
   RunLog log;
   std::unique_ptr<LocalDrive> kept;  // the folder of kept files, beside the log
-  // Without --log the run is recorded among the installations of the user's
-  // state folder, so that every installation can be taken back.
-  const std::string home = options.log_file.empty() && !options.no_log ? log_home() : std::string();
-  const bool default_log = !home.empty();
   if (default_log) {
     if (!make_log_home(home, error)) {
       std::fprintf(stderr, "dosinst: %s\n", error.c_str());

@@ -20,22 +20,26 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = dosinst ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
-field Depends | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6: $(field Depends)"
-# The archive decoder is a private module, loaded when an archive is opened:
-# its library is a dependency all the same.
+# The programs and modules carry the C++ runtime themselves.
+! field Depends | grep -q 'libstdc++' || fail "Depends names libstdc++, which is linked in: $(field Depends)"
+# The archive decoder and the digest are private modules, loaded when an
+# archive is opened or a log written: their libraries are dependencies all
+# the same.
 field Depends | grep -q 'libarchive13' || fail "Depends lacks libarchive13: $(field Depends)"
+field Depends | grep -q 'libssl3' || fail "Depends lacks libssl3 (libcrypto): $(field Depends)"
 [ "$(field Recommends)" = "dosbox, bubblewrap" ] || fail "Recommends: $(field Recommends)"
 [ "$(field Suggests)" = "mtools, dosfstools" ] || fail "Suggests: $(field Suggests)"
 echo "$info" | grep -q 'Description: carries out the installation scripts' || fail "no description"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 for path in ./usr/bin/dosinst ./usr/bin/dosinst-pack ./usr/bin/dosinst-check ./usr/share/man/man1/dosinst.1.gz \
             ./usr/share/man/man1/dosinst-pack.1.gz ./usr/share/man/man1/dosinst-check.1.gz \
             ./usr/share/doc/dosinst/copyright ./usr/share/doc/dosinst/changelog.gz \
             ./usr/share/doc/dosinst/users.md ./usr/share/doc/dosinst/scripts.md \
             ./usr/share/doc/dosinst/demo/disk1/install.txt ./usr/share/doc/dosinst/demo/disk1/ravix.com \
             ./usr/share/doc/dosinst/demo/disk3/DEMOCFG.COM \
-            "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)/dosinst/dosinst-archive.so"; do
+            "./usr/lib/$multiarch/dosinst/dosinst-archive.so" "./usr/lib/$multiarch/dosinst/dosinst-digest.so"; do
   echo "$contents" | grep -qx "$path" || fail "$path is not in the package"
 done
 # The manual pages name the paths the package installs, not those of
@@ -67,6 +71,12 @@ if [ "$install" = --install ]; then
     /usr/bin/dosinst --no-log -d "C:=$work/c" --env 'APP=C:\APP' -k "DISK1=$work/set.zip" </dev/null >/dev/null ||
       fail "the installed dosinst did not install a set from a zip"
     cmp -s "$work/set/A.DAT" "$work/c/APP/A.DAT" || fail "the set from a zip was not installed as it is"
+    # A logged run: the installed program finds its digest, and the undo takes the file back.
+    rm -f "$work/c/APP/A.DAT"
+    /usr/bin/dosinst --log "$work/run.log" -d "C:=$work/c" --env 'APP=C:\APP' -k "DISK1=$work/set" </dev/null \
+      >/dev/null || fail "the installed dosinst did not install with a log"
+    /usr/bin/dosinst --undo "$work/run.log" >/dev/null || fail "the installed dosinst did not undo its log"
+    [ ! -e "$work/c/APP/A.DAT" ] || fail "the undo left the installed file"
   fi
   ! command -v man >/dev/null || man -l /usr/share/man/man1/dosinst.1.gz 2>/dev/null | grep -q dosinst ||
     fail "man cannot read the installed page"

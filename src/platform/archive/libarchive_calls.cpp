@@ -3,7 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <new>
+#include <cstdlib>
 
 #include "platform/archive/archive_calls.h"
 
@@ -37,11 +37,13 @@ void support_formats(archive* a) {
 DosinstArchive* open_reader() {
   archive* a = archive_read_new();
   if (a == nullptr) return nullptr;
-  auto* reader = new (std::nothrow) DosinstArchive{a};
+  // malloc, not new: the module needs nothing of the C++ runtime.
+  auto* reader = static_cast<DosinstArchive*>(std::malloc(sizeof(DosinstArchive)));
   if (reader == nullptr) {
     archive_read_free(a);
     return nullptr;
   }
+  reader->a = a;
   support_formats(a);
   return reader;
 }
@@ -92,7 +94,7 @@ int iso9660(DosinstArchive* r) { return archive_format(r->a) == ARCHIVE_FORMAT_I
 
 void close_reader(DosinstArchive* r) {
   archive_read_free(r->a);
-  delete r;
+  std::free(r);
 }
 
 const DosinstArchiveCalls calls = {DOSINST_ARCHIVE_CALLS_VERSION,

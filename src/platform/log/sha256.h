@@ -1,17 +1,21 @@
 // SHA-256 of a byte stream, fed in pieces (libcrypto's, which uses the
-// CPU's SHA instructions where it has them).
+// CPU's SHA instructions where it has them, through the digest module:
+// platform/log/digest_calls.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-struct evp_md_ctx_st;
+struct DosinstDigest;
+struct DosinstDigestCalls;
 
 namespace dosinst {
 
 class Sha256 {
  public:
-  // Throws std::bad_alloc when libcrypto cannot set up a digest.
+  // Throws std::bad_alloc when libcrypto cannot set up a digest, or the
+  // digest module cannot be had (the runs that take digests load it before
+  // anything else, and stop when it cannot be).
   Sha256();
   ~Sha256();
   Sha256(const Sha256&) = delete;
@@ -22,7 +26,8 @@ class Sha256 {
   std::string hex();
 
  private:
-  evp_md_ctx_st* context_;
+  const DosinstDigestCalls* calls_;
+  DosinstDigest* context_;
 };
 
 }  // namespace dosinst

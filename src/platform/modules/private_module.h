@@ -1,0 +1,32 @@
+// The private modules of dosinst (the archive decoder, the digest): shared
+// libraries that the programs load only when they first need them, so that
+// a run without an archive or a log does not load the libraries behind
+// them. Each module exports one function giving a table of plain C calls;
+// no C++ object or exception crosses into or out of a module.
+#pragma once
+
+#include <string>
+
+namespace dosinst {
+
+struct PrivateModule {
+  void* handle = nullptr;  // dlopen's
+  void* entry = nullptr;   // the exported function
+  std::string path;        // where it was found
+};
+
+// Loads the module `file` (its file name) and finds its entry `symbol`. It
+// is looked for only where this program's own files are: beside the
+// executable (a build tree), then in the private library folder of an
+// installation, found from the executable's own path; never through the
+// current directory, the library search path or the environment. `what`
+// names it in the reasons, as "the archive reader". False with `why` when it
+// is missing, cannot be loaded or lacks the entry. A module stays loaded for
+// the rest of the run unless its table is refused (`unload_private_module`).
+bool load_private_module(const char* file, const char* symbol, const char* what, PrivateModule& module,
+                         std::string& why);
+
+// Gives back a module whose table is not of this program.
+void unload_private_module(PrivateModule& module);
+
+}  // namespace dosinst
