@@ -22,15 +22,34 @@ bool report_unwritten(Dos& dos, const char* directory, const char* file) {
   return false;
 }
 
+// Whether the file `name` holds exactly `bytes`.
+bool holds(Dos& dos, const std::string& name, const std::string& bytes) {
+  const int handle = dos.open_file(name.c_str(), OpenMode::read);
+  if (handle < 0) return false;
+  std::string held(bytes.size() + 1, '\0');
+  std::size_t done = 0;
+  long n;
+  while (done < held.size() && (n = dos.read_file(handle, held.data() + done, held.size() - done)) > 0)
+    done += static_cast<std::size_t>(n);
+  dos.close_file(handle);
+  return done == bytes.size() && held.compare(0, done, bytes) == 0;
+}
+
 // Replaces `directory`\`file` with `text` in DOS text form; false, once
-// reported, for a file that cannot be created or fully written.
+// reported, for a file that cannot be created or fully written. A file that
+// holds the proposal already (the one of an earlier run) is opened as any
+// other but not emptied and written again: on ext4 that costs milliseconds,
+// as the emptied file is written out at its close.
 bool write_proposal(Dos& dos, const char* directory, const char* file, const std::string& text) {
   if (std::strlen(directory) + 1 + std::strlen(file) > PROPOSAL_TEXT_MAX)
     return report_unwritten(dos, directory, file);
   const std::string name = std::string(directory) + "\\" + file;
+  const std::string bytes = dos_text(text);
+  const bool there = holds(dos, name, bytes);
   const int handle = dos.open_file(name.c_str(), OpenMode::write_create);
   if (handle < 0) return report_unwritten(dos, directory, file);
-  bool written = dos.truncate_file(handle) && write_text(dos, handle, text);
+  bool written = there || (dos.truncate_file(handle) && dos.write_file(handle, bytes.data(), bytes.size()) ==
+                                                            static_cast<long>(bytes.size()));
   written = dos.close_file(handle) && written;
   if (written) dos.file_written(name.c_str());
   return written || report_unwritten(dos, directory, file);

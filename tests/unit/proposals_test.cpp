@@ -38,6 +38,20 @@ TEST(Proposals, ReplacesOlderFilesWhole) {
   EXPECT_EQ(m.dos.open_handles(), 0);
 }
 
+TEST(Proposals, AFileThatHoldsTheProposalAlreadyIsLeftAsItIs) {
+  const std::string autoexec = "set APP=C:\\APP\r\nPATH=\r\n";
+  Machine m;
+  // The proposal of an earlier run, and one with more after the proposal.
+  m.dos.put_file("C:\\APP\\config.new", CONFIG);
+  m.dos.put_file("C:\\APP\\autoexec.new", autoexec + "more");
+  m.dos.drive_volume('C').room = 0;  // nothing more fits: only what is not written succeeds
+  EXPECT_FALSE(m.propose());
+  EXPECT_EQ(m.dos.output, unwritten("C:\\APP\\autoexec.new"));
+  EXPECT_EQ(m.file("C:\\APP", "config.new"), CONFIG);
+  EXPECT_EQ(m.file("C:\\APP", "autoexec.new"), "");
+  EXPECT_EQ(m.dos.open_handles(), 0);
+}
+
 TEST(Proposals, AFileThatCannotBeWrittenIsReportedAndTheOtherIsStillWritten) {
   const std::string autoexec = "set APP=C:\\APP\r\nPATH=\r\n";
   struct Row {

@@ -167,6 +167,9 @@ class TextReader {
   int pending_ = NOTHING_PENDING;  // a byte read ahead after a carriage return
 };
 
+// `text` in DOS text form: every line feed after a carriage return.
+std::string dos_text(const std::string& text);
+
 // Writes `text` with DOS line ends; false when not every byte reached the file.
 bool write_text(Dos& dos, int handle, const std::string& text);
 
