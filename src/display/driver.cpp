@@ -21,8 +21,10 @@ Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, Displa
   if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS)
     return Outcome::go_on;
   display.driver_installed = true;
+  // A DRIVER line without a disk label copies nothing: told without taking
+  // the label out.
+  if (*skip_space(parameters) == '\0') return Outcome::go_on;
   std::string label = driver_label(parameters);
-  if (label.empty()) return Outcome::go_on;
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
   const char* driver = monitor_table[display.monitor_index].driver_file;

@@ -35,6 +35,7 @@ bool is_significant_line(const char* text) {
 }
 
 void LineArena::add_block() {
+  if (blocks_.size() == MOST_BLOCKS) throw std::bad_alloc();
   const std::size_t size = blocks_.size() * BLOCK_SIZE < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
   // Owned before the list grows, so that a failed growth frees it.
   Block block = allocate_block(size);
@@ -63,7 +64,7 @@ std::size_t grown_capacity(std::size_t capacity) {
 
 }  // namespace
 
-const ScriptLine& LineList::find(std::size_t index) const {
+const LineList::Entry& LineList::find(std::size_t index) const {
   // The block after the last one looked at, or else a binary search.
   const auto holds = [&](std::size_t k) {
     const std::size_t end = k + 1 < blocks_.size() ? blocks_[k + 1].first : capacity_;
@@ -80,7 +81,7 @@ const ScriptLine& LineList::find(std::size_t index) const {
   }
   const std::size_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first : capacity_;
   seen_block_ = b;
-  seen_ = reinterpret_cast<const ScriptLine*>(blocks_[b].entries.get());
+  seen_ = reinterpret_cast<const Entry*>(blocks_[b].entries.get());
   seen_first_ = blocks_[b].first;
   seen_count_ = end - seen_first_;
   return seen_[index - seen_first_];
@@ -89,14 +90,15 @@ const ScriptLine& LineList::find(std::size_t index) const {
 void LineList::grow() {
   const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
   blocks_.reserve(blocks_.size() + 1);
-  blocks_.push_back(EntryBlock{capacity_, allocate_block((grown - capacity_) * sizeof(ScriptLine))});
-  last_ = reinterpret_cast<ScriptLine*>(blocks_.back().entries.get());
+  blocks_.push_back(EntryBlock{capacity_, allocate_block((grown - capacity_) * sizeof(Entry))});
+  last_ = reinterpret_cast<Entry*>(blocks_.back().entries.get());
   last_first_ = capacity_;
   capacity_ = grown;
 }
 
 void LineList::clear() {
   blocks_ = std::vector<EntryBlock>();
+  texts_.clear();
   size_ = 0;
   capacity_ = 0;
   last_ = nullptr;
@@ -116,11 +118,7 @@ inline void keep_whole(LineTable& table, const char* text, std::size_t length, l
   std::size_t i = 0;
   while (i < length && is_dos_space(text[i])) ++i;
   if (i == length) return;
-  char* kept = table.texts.room(length + 1);
-  std::memcpy(kept, text, length);
-  kept[length] = '\0';
-  table.lines.push_back(ScriptLine{kept, line_index});
-  table.texts.keep(length + 1);
+  const char* kept = table.lines.add(text, length, line_index);
   // Only a SET or SET_PATH line can have an "@" default.
   if (!table.at_defaults && dos_upper(text[i]) == 'S' && has_at_default(kept)) table.at_defaults = true;
 }

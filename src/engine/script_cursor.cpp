@@ -12,7 +12,8 @@ bool ScriptCursor::restart(Dos& dos, const char* file_name) {
 
 const ScriptLine* ScriptCursor::next_line() {
   if (next_ >= table_.lines.size()) return nullptr;
-  return &table_.lines[next_++];
+  current_ = table_.lines[next_++];
+  return &current_;
 }
 
 }  // namespace dosinst

@@ -16,20 +16,22 @@ class ScriptCursor {
   // first. False, with no line left to run, when it cannot be loaded.
   bool restart(Dos& dos, const char* file_name);
 
-  // Moves to the line after the current one and returns it; null, and the
-  // cursor stays, when the script has no further line.
+  // Moves to the line after the current one and returns it (it holds until
+  // the next call); null, and the cursor stays, when the script has no
+  // further line.
   const ScriptLine* next_line();
 
   // The whole script.
   const LineTable& table() const { return table_; }
 
   // The line next_line() last returned, and its 1-based number in its file.
-  const ScriptLine& current() const { return table_.lines[next_ - 1]; }
-  long line_number() const { return current().line_index + 1; }
+  const ScriptLine& current() const { return current_; }
+  long line_number() const { return current_.line_index + 1; }
 
  private:
   LineTable table_;
   std::size_t next_ = 0;  // the index next_line() gives
+  ScriptLine current_{nullptr, 0};
 };
 
 }  // namespace dosinst

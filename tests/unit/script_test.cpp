@@ -125,15 +125,29 @@ TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
 TEST(LineList, EntriesInAnyOrder) {
   LineList list;
   const long count = 1000;
-  for (long i = 0; i < count; ++i) list.push_back(ScriptLine{nullptr, i * 3});
+  for (long i = 0; i < count; ++i) {
+    const std::string text = std::to_string(i);
+    list.add(text.data(), text.size(), i * 3);
+  }
   EXPECT_EQ(list.size(), static_cast<std::size_t>(count));
   EXPECT_EQ(list.capacity(), 1240u);
-  for (long i = count - 1; i >= 0; --i) ASSERT_EQ(list[static_cast<std::size_t>(i)].line_index, i * 3);
-  for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count)
-    ASSERT_EQ(list[static_cast<std::size_t>(j)].line_index, j * 3);
+  const auto expect_line = [&](long i) {
+    const ScriptLine line = list[static_cast<std::size_t>(i)];
+    ASSERT_EQ(line.line_index, i * 3);
+    ASSERT_STREQ(line.text, std::to_string(i).c_str());
+  };
+  for (long i = count - 1; i >= 0; --i) expect_line(i);
+  for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count) expect_line(j);
   long n = 0;
   for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, 3 * n++);
   EXPECT_EQ(n, count);
+  // An entry holds line indexes up to its limit; a line beyond it is not
+  // stored.
+  list.add("last", 4, LineList::MOST_LINE_INDEX);
+  EXPECT_EQ(list.back().line_index, LineList::MOST_LINE_INDEX);
+  EXPECT_THROW(list.add("over", 4, LineList::MOST_LINE_INDEX + 1), std::bad_alloc);
+  EXPECT_EQ(list.size(), static_cast<std::size_t>(count) + 1);
+  EXPECT_STREQ(list.back().text, "last");
 }
 
 TEST(LoadScript, AFailedGrowthIsALoadFailure) {
@@ -147,7 +161,7 @@ TEST(LoadScript, AFailedGrowthIsALoadFailure) {
   const std::pair<std::size_t, std::size_t> rows[] = {{1, 0}, {2, 60}};
   for (const auto& [failing, stored] : rows) {
     LineTable table;
-    testing::fail_allocation(failing, 40 * sizeof(ScriptLine));
+    testing::fail_allocation(failing, 40 * sizeof(LineList::Entry));
     const bool loaded = load_script(dos, "S.TXT", table);
     testing::fail_allocation(0);
     EXPECT_FALSE(loaded) << failing;
@@ -170,15 +184,15 @@ TEST(LoadScript, TextsOfManyBlocksStayIntact) {
 // A script long enough that the table's last entries and most texts lie in
 // blocks of large pages.
 TEST(LoadScript, ALongScriptInLargeBlocksStaysIntact) {
-  const int count = 400000;
+  const int count = 600000;
   std::string bytes;
   for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n#\n";
   const auto got = load(bytes);
   ASSERT_TRUE(got.loaded);
   ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
-  // The last growth, from 364,120 entries, adds a block over a large page.
-  ASSERT_EQ(got.capacity, 546180u);
-  static_assert((546180 - 364120) * sizeof(ScriptLine) > LARGE_PAGE_SIZE);
+  // The last growth, from 546,180 entries, adds a block over a large page.
+  ASSERT_EQ(got.capacity, 819280u);
+  static_assert((819280 - 546180) * sizeof(LineList::Entry) > LARGE_PAGE_SIZE);
   for (int i = 0; i < count; ++i) {
     ASSERT_EQ(got.lines[i].first, 2 * i);
     ASSERT_EQ(got.lines[i].second, "L" + std::to_string(i));
