@@ -1,10 +1,13 @@
 #include "engine/command_table.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "display/driver.h"
 #include "engine/continue.h"
+#include "engine/script.h"
 #include "engine/words.h"
 #include "exec/execute.h"
 #include "platform/dos_path.h"
@@ -84,6 +87,31 @@ constexpr auto KEYS = [] {
   return keys;
 }();
 
+// The keys spread over 16 slots by one multiplication, each slot holding
+// at most one row (its index, or NO_ROW): a word's key is compared with
+// one keyword only.
+constexpr Key SPREAD = 0xafbd67f9619699cf;
+constexpr unsigned SLOT_BITS = 4;
+constexpr unsigned char NO_ROW = 0xff;
+constexpr std::size_t slot_of(Key key) {
+  return static_cast<std::size_t>((key * SPREAD) >> (64 - SLOT_BITS));
+}
+
+constexpr auto SLOTS = [] {
+  std::array<unsigned char, std::size_t{1} << SLOT_BITS> slots{};
+  for (auto& slot : slots) slot = NO_ROW;
+  for (std::size_t k = 0; k < KEYS.size(); ++k) {
+    if (slots[slot_of(KEYS[k])] != NO_ROW) throw "two keywords in one slot: choose another SPREAD";
+    slots[slot_of(KEYS[k])] = static_cast<unsigned char>(k);
+  }
+  return slots;
+}();
+
+const CommandEntry* row_of_key(Key key) {
+  const unsigned char row = SLOTS[slot_of(key)];
+  return row != NO_ROW && KEYS[row] == key ? &COMMANDS[row] : nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -94,6 +122,27 @@ constexpr std::uint64_t WORD_ENDS = std::uint64_t{1} | std::uint64_t{1} << ' ' |
                                     std::uint64_t{1} << '\f' | std::uint64_t{1} << '\r';
 constexpr bool ends_word(unsigned char c) { return c <= ' ' && ((WORD_ENDS >> c) & 1) != 0; }
 
+// The key with each of its small letters made a capital, as dos_upper()
+// does, all eight at once: a byte below 128 that is at least 'a' and below
+// '{' loses its bit of 32.
+constexpr Key upper_key(Key key) {
+  constexpr Key ONES = 0x0101010101010101;
+  constexpr Key HIGH = ONES * 0x80;
+  const Key seven_bits = key & ~HIGH;
+  const Key from_a = seven_bits + ONES * (0x80 - 'a');      // the high bit: at least 'a'
+  const Key from_brace = seven_bits + ONES * (0x80 - '{');  // the high bit: at least '{'
+  const Key small = from_a & ~from_brace & ~key & HIGH;
+  return key - (small >> 2);
+}
+static_assert(upper_key(key_of("set_path", 8)) == key_of("SET_PATH", 8));
+static_assert([] {
+  for (int c = 0; c < 256; ++c)
+    if (upper_key(Key{static_cast<unsigned char>(c)} << 8) !=
+        Key{static_cast<unsigned char>(dos_upper(static_cast<char>(c)))} << 8)
+      return false;
+  return true;
+}());
+
 }  // namespace
 
 const CommandEntry* lookup_command(const char* line, const char*& parameters) {
@@ -103,16 +152,34 @@ const CommandEntry* lookup_command(const char* line, const char*& parameters) {
   Key key = 0;
   std::size_t length = 0;
   for (; length < KEY_CHARACTERS && !ends_word(word[length]); ++length)
-    key |= Key{static_cast<unsigned char>(dos_upper(static_cast<char>(word[length])))} << (8 * length);
+    key |= Key{word[length]} << (8 * length);
+  key = upper_key(key);
   const bool longer = length == KEY_CHARACTERS && !ends_word(word[length]);
   while (!ends_word(word[length])) ++length;
   parameters = skip_space(reinterpret_cast<const char*>(word + length));
   // No keyword is longer than a key, and a word never holds a NUL, so no
   // two words of different length have one key.
   if (length == 0 || longer) return nullptr;
-  for (std::size_t k = 0; k < KEYS.size(); ++k)
-    if (key == KEYS[k]) return &COMMANDS[k];
-  return nullptr;
+  return row_of_key(key);
+}
+
+const CommandEntry* lookup_stored_command(const char* line, const char*& parameters) {
+  static_assert(LineList::TEXT_READABLE == KEY_CHARACTERS);
+  if constexpr (std::endian::native != std::endian::little) return lookup_command(line, parameters);
+  const char* word = skip_space(line);
+  Key bytes = 0;
+  std::memcpy(&bytes, word, KEY_CHARACTERS);
+  // The first byte up to a blank, exactly; the bits above it may be wrong.
+  constexpr Key ONES = 0x0101010101010101;
+  const Key low = (bytes - ONES * (' ' + 1)) & ~bytes & (ONES * 0x80);
+  const std::size_t length = low == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(low)) / 8;
+  // A word of a full key or longer, an empty one, or one that holds a
+  // control character goes the byte-wise way.
+  if (length == 0 || !ends_word(static_cast<unsigned char>(word[length])))
+    return lookup_command(line, parameters);
+  parameters = skip_space(word + length);
+  const Key key = upper_key(bytes & (~Key{0} >> (8 * (KEY_CHARACTERS - length))));
+  return row_of_key(key);
 }
 
 const CommandEntry* lookup_command(const char* line, std::string& parameters) {

@@ -43,5 +43,8 @@ std::span<const CommandEntry> command_table();
 const CommandEntry* lookup_command(const char* line, std::string& parameters);
 // The same, with `parameters` pointed at them where they lie in `line`.
 const CommandEntry* lookup_command(const char* line, const char*& parameters);
+// The same for a text of a line table, which can be read a whole word
+// ahead of its first word (LineList::TEXT_READABLE bytes).
+const CommandEntry* lookup_stored_command(const char* line, const char*& parameters);
 
 }  // namespace dosinst

@@ -36,7 +36,7 @@ int run_script_lines(RunState& run) {
     const long number = run.script.line_number();
     try {
       const char* parameters = nullptr;
-      const CommandEntry* command = lookup_command(line->text, parameters);
+      const CommandEntry* command = lookup_stored_command(line->text, parameters);
       if (command == nullptr) {
         say(run.dos, "\n    Line %ld : undefinite command\n", number);
         continue;

@@ -118,7 +118,7 @@ inline void keep_whole(LineTable& table, const char* text, std::size_t length, l
   std::size_t i = 0;
   while (i < length && is_dos_space(text[i])) ++i;
   if (i == length) return;
-  const char* kept = table.lines.add(text, length, line_index);
+  const char* kept = table.lines.add(text, length, line_index, i);
   // Only a SET or SET_PATH line can have an "@" default.
   if (!table.at_defaults && dos_upper(text[i]) == 'S' && has_at_default(kept)) table.at_defaults = true;
 }

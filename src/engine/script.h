@@ -89,19 +89,22 @@ class LineList {
   }
   ScriptLine back() const { return (*this)[size_ - 1]; }
   // Stores a copy of the `length` characters at `text` (at most
-  // LineArena::BLOCK_SIZE - 1, no NUL among them) as the line `line_index`,
-  // and returns the copy. Throws std::bad_alloc when the table is full and
-  // cannot grow, or the line index is beyond MOST_LINE_INDEX; nothing is
-  // stored then.
-  const char* add(const char* text, std::size_t length, long line_index) {
+  // LineArena::BLOCK_SIZE - TEXT_READABLE, no NUL among them) as the line
+  // `line_index`, and returns the copy. The copy is followed by NULs so
+  // that TEXT_READABLE bytes can be read from its character `lead` (at
+  // most `length`) on: a command word there is taken in one read. Throws
+  // std::bad_alloc when the table is full and cannot grow, or the line
+  // index is beyond MOST_LINE_INDEX; nothing is stored then.
+  static constexpr std::size_t TEXT_READABLE = 8;
+  const char* add(const char* text, std::size_t length, long line_index, std::size_t lead = 0) {
     if (line_index > MOST_LINE_INDEX) throw std::bad_alloc();
-    char* kept = texts_.room(length + 1);
+    char* kept = texts_.room(length + TEXT_READABLE);
     std::memcpy(kept, text, length);
-    kept[length] = '\0';
+    std::memset(kept + length, 0, TEXT_READABLE);
     if (size_ == capacity_) grow();
     last_[size_ - last_first_] = Entry{texts_.room_reference(), static_cast<std::uint32_t>(line_index)};
     ++size_;
-    texts_.keep(length + 1);
+    texts_.keep(length + 1 > lead + TEXT_READABLE ? length + 1 : lead + TEXT_READABLE);
     return kept;
   }
   void clear();

@@ -326,6 +326,37 @@ TEST(LookupCommand, Words) {
     const CommandEntry* found = lookup_command(r.line, parameters);
     EXPECT_STREQ(found == nullptr ? nullptr : found->keyword, r.keyword) << r.line;
     EXPECT_EQ(parameters, r.parameters) << r.line;
+    // A stored text, read a word at a time, finds the same.
+    const std::string stored = r.line + std::string(LineList::TEXT_READABLE, '\0');
+    const char* stored_parameters = nullptr;
+    EXPECT_EQ(lookup_stored_command(stored.c_str(), stored_parameters), found) << r.line;
+    EXPECT_STREQ(stored_parameters, r.parameters) << r.line;
+  }
+}
+
+// The word-at-a-time look-up of the loaded lines, against the byte-wise
+// one, on words of every length up to past a key with every kind of end.
+TEST(LookupCommand, StoredLinesAsTheByteWiseWay) {
+  MemoryDos dos;
+  std::string bytes;
+  for (const char* word :
+       {"d", "DIR", "dir\x01x", "Run",
+        "SET\x1f"
+        "A",
+        "sCopy", "DRIVER", "EXECUTE", "SET_PATH", "continue", "CONTINUEX", "SET_PATHS", "XCOPY\x7f",
+        "\xe9"
+        "x",
+        "COPY"})
+    for (const char* end : {"", " x", "\t\tx y", "\v", "\f"}) bytes += std::string(word) + end + "\n";
+  dos.put_file("A:\\S.TXT", bytes);
+  LineTable table;
+  ASSERT_TRUE(load_script(dos, "S.TXT", table));
+  ASSERT_EQ(table.lines.size(), 75u);
+  for (const ScriptLine& line : table.lines) {
+    const char* want = nullptr;
+    const char* got = nullptr;
+    EXPECT_EQ(lookup_stored_command(line.text, got), lookup_command(line.text, want)) << line.text;
+    EXPECT_EQ(got, want) << line.text;
   }
 }
 
