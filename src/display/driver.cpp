@@ -16,14 +16,12 @@ std::string driver_label(const char* parameters) {
   return label;
 }
 
-Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, DisplayChoice& display,
-                      const char* parameters, long) {
-  if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS)
-    return Outcome::go_on;
-  display.driver_installed = true;
-  // A DRIVER line without a disk label copies nothing: told without taking
-  // the label out.
-  if (*skip_space(parameters) == '\0') return Outcome::go_on;
+namespace {
+
+// The copy of the monitor's driver from the disk of the label the
+// parameters begin with.
+[[gnu::noinline]] Outcome copy_driver(Dos& dos, CopyEngine& engine, const VarTable& vars,
+                                      const DisplayChoice& display, const char* parameters) {
   std::string label = driver_label(parameters);
   if (check_disk_label(dos, label) == Outcome::exit_user) return Outcome::exit_user;
 
@@ -34,6 +32,19 @@ Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, Displa
     return Outcome::exit_user;
   }
   return Outcome::go_on;
+}
+
+}  // namespace
+
+Outcome handle_driver(Dos& dos, CopyEngine& engine, const VarTable& vars, DisplayChoice& display,
+                      const char* parameters, long) {
+  if (!display.driver_enabled || display.monitor_index < 0 || display.monitor_index >= MONITOR_ROWS)
+    return Outcome::go_on;
+  display.driver_installed = true;
+  // A DRIVER line without a disk label copies nothing: told without taking
+  // the label out.
+  if (*skip_space(parameters) == '\0') return Outcome::go_on;
+  return copy_driver(dos, engine, vars, display, parameters);
 }
 
 }  // namespace dosinst

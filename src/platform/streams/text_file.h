@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/streams/byte_stream.h"
+#include "platform/streams/line_feeds.h"
 
 namespace dosinst {
 
@@ -83,11 +84,12 @@ class TextReader {
     };
     std::uint64_t stop = stop_after(start);
     std::size_t at = 0;
+    LineFeeds feeds(data, held);
     for (;;) {
+      const std::size_t feed = feeds.next(std::min(held, at + most + 1));
+      if (feed == LineFeeds::NONE) break;
       const unsigned char* line = data + at;
-      const void* feed = std::memchr(line, '\n', std::min(held - at, most + 1));
-      if (feed == nullptr) break;
-      const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - line);
+      const std::size_t end = feed - at;
       const std::size_t length = end > 0 && line[end - 1] == '\r' ? end - 1 : end;
       if (length + 1 > most) break;
       const std::uint64_t from = start + at;
@@ -96,7 +98,7 @@ class TextReader {
         if (from + length > stop) break;
       }
       keep(reinterpret_cast<const char*>(line), length);
-      at += end + 1;
+      at = feed + 1;
     }
     file_.skip(at);
   }
