@@ -10,10 +10,4 @@ bool ScriptCursor::restart(Dos& dos, const char* file_name) {
   return false;
 }
 
-const ScriptLine* ScriptCursor::next_line() {
-  if (next_ >= table_.lines.size()) return nullptr;
-  current_ = table_.lines[next_++];
-  return &current_;
-}
-
 }  // namespace dosinst

@@ -19,7 +19,11 @@ class ScriptCursor {
   // Moves to the line after the current one and returns it (it holds until
   // the next call); null, and the cursor stays, when the script has no
   // further line.
-  const ScriptLine* next_line();
+  const ScriptLine* next_line() {
+    if (next_ >= table_.lines.size()) return nullptr;
+    current_ = table_.lines[next_++];
+    return &current_;
+  }
 
   // The whole script.
   const LineTable& table() const { return table_; }
