@@ -34,79 +34,68 @@ bool is_significant_line(const char* text) {
   return *skip_space(text) != '\0';
 }
 
-void LineArena::add_block() {
-  if (blocks_.size() == MOST_BLOCKS) throw std::bad_alloc();
-  const std::size_t size = blocks_.size() * BLOCK_SIZE < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
+void LineList::add_block() {
+  const std::size_t held = blocks_.size() * BLOCK_SIZE;
+  const std::size_t size = held < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
   // Owned before the list grows, so that a failed growth frees it.
   Block block = allocate_block(size);
+  blocks_.reserve(blocks_.size() + 1);
+  unsigned char* first = block.get();
   blocks_.push_back(std::move(block));
-  last_ = reinterpret_cast<char*>(blocks_.back().get());
+  if (last_ != nullptr) {
+    last_[used_] = TO_NEXT_BLOCK;
+    std::memcpy(last_ + used_ + 1, &first, sizeof first);
+  }
+  last_ = first;
   last_size_ = size;
   used_ = 0;
 }
 
-void LineArena::clear() {
-  blocks_ = std::vector<Block>();
-  last_ = nullptr;
-  last_size_ = 0;
-  used_ = 0;
-}
-
-namespace {
-
-// A full table grows by half its capacity, rounded up to a whole step: the
-// capacity stays a multiple of the step (20, 40, 60, 100, 160, ...), and
-// loading a script costs time in proportion to its length.
-std::size_t grown_capacity(std::size_t capacity) {
-  const std::size_t half = (capacity + 1) / 2;
-  return capacity + (half + LINE_TABLE_STEP - 1) / LINE_TABLE_STEP * LINE_TABLE_STEP;
-}
-
-}  // namespace
-
-const LineList::Entry& LineList::find(std::size_t index) const {
-  // The block after the last one looked at, or else a binary search.
-  const auto holds = [&](std::size_t k) {
-    const std::size_t end = k + 1 < blocks_.size() ? blocks_[k + 1].first : capacity_;
-    return blocks_[k].first <= index && index < end;
-  };
-  std::size_t b = seen_block_ + 1;
-  if (b >= blocks_.size() || !holds(b)) {
-    std::size_t low = 0, high = blocks_.size();
-    while (high - low > 1) {
-      const std::size_t mid = (low + high) / 2;
-      (blocks_[mid].first <= index ? low : high) = mid;
+const char* LineList::add_any(const char* text, std::size_t length, long line_index) {
+  const long gap = line_index - last_index_ - 1;
+  const bool whole = gap < 0 || gap >= TO_NEXT_BLOCK;
+  const std::size_t record = 2 + (whole ? sizeof line_index : 0) + length + 1;
+  const bool marked = size_ % MARK_STEP == 0;
+  if (marked) marks_.push_back(Mark{nullptr, last_index_});
+  if (last_size_ - used_ < record + TAIL) {
+    try {
+      add_block();
+    } catch (...) {
+      if (marked) marks_.pop_back();
+      throw;
     }
-    b = low;
   }
-  const std::size_t end = b + 1 < blocks_.size() ? blocks_[b + 1].first : capacity_;
-  seen_block_ = b;
-  seen_ = reinterpret_cast<const Entry*>(blocks_[b].entries.get());
-  seen_first_ = blocks_[b].first;
-  seen_count_ = end - seen_first_;
-  return seen_[index - seen_first_];
+  unsigned char* p = last_ + used_;
+  if (marked) marks_.back().record = p;
+  if (whole) {
+    *p = WHOLE_INDEX;
+    std::memcpy(p + 1, &line_index, sizeof line_index);
+    p += sizeof line_index;
+  } else {
+    *p = static_cast<unsigned char>(gap);
+  }
+  return keep(p, text, length, line_index);
 }
 
-void LineList::grow() {
-  const std::size_t grown = capacity_ == 0 ? LINE_TABLE_STEP : grown_capacity(capacity_);
-  blocks_.reserve(blocks_.size() + 1);
-  blocks_.push_back(EntryBlock{capacity_, allocate_block((grown - capacity_) * sizeof(Entry))});
-  last_ = reinterpret_cast<Entry*>(blocks_.back().entries.get());
-  last_first_ = capacity_;
-  capacity_ = grown;
+void LineList::seek(std::size_t index) const {
+  const Mark& mark = marks_[index / MARK_STEP];
+  seen_next_ = index / MARK_STEP * MARK_STEP;
+  seen_record_ = mark.record;
+  seen_index_ = mark.before;
+  while (seen_next_ < index) (*this)[seen_next_];
 }
 
 void LineList::clear() {
-  blocks_ = std::vector<EntryBlock>();
-  texts_.clear();
-  size_ = 0;
-  capacity_ = 0;
+  blocks_ = std::vector<Block>();
+  marks_ = std::vector<Mark>();
   last_ = nullptr;
-  last_first_ = 0;
-  seen_ = nullptr;
-  seen_first_ = 0;
-  seen_count_ = 0;
-  seen_block_ = 0;
+  last_size_ = 0;
+  used_ = 0;
+  size_ = 0;
+  last_index_ = -1;
+  seen_next_ = NOT_SEEN;
+  seen_record_ = nullptr;
+  seen_index_ = -1;
 }
 
 namespace {
@@ -118,7 +107,7 @@ inline void keep_whole(LineTable& table, const char* text, std::size_t length, l
   std::size_t i = 0;
   while (i < length && is_dos_space(text[i])) ++i;
   if (i == length) return;
-  const char* kept = table.lines.add(text, length, line_index, i);
+  const char* kept = table.lines.add(text, length, line_index);
   // Only a SET or SET_PATH line can have an "@" default.
   if (!table.at_defaults && dos_upper(text[i]) == 'S' && has_at_default(kept)) table.at_defaults = true;
 }

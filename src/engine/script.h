@@ -14,98 +14,62 @@
 namespace dosinst {
 
 constexpr std::size_t SCRIPT_LINE_MAX = 256;
-constexpr std::size_t LINE_TABLE_STEP = 20;
 
 // A line of the table as it is handed out.
 struct ScriptLine {
-  const char* text;  // NUL-terminated, in the table's arena
+  const char* text;  // NUL-terminated, in the table's blocks
   long line_index;   // counted from 0 over every piece read
 };
 
-// The texts of a table's lines, in blocks that never move: a line's text
-// stays where it is while later lines are added. The first blocks are of
-// BLOCK_SIZE bytes; once they hold a large page of texts, each further
-// block is a large page. A text is named by a 32-bit reference: its
-// block's number above its offset in the block.
-class LineArena {
- public:
-  static constexpr std::size_t BLOCK_SIZE = 1 << 16;
-  static constexpr unsigned OFFSET_BITS = 21;  // a block holds at most a large page
-  static constexpr std::size_t MOST_BLOCKS = std::size_t{1} << (32 - OFFSET_BITS);
-  static_assert(LARGE_PAGE_SIZE <= std::size_t{1} << OFFSET_BITS);
-
-  // Room for `size` (at most BLOCK_SIZE) bytes after the texts kept so far;
-  // it holds until the next call. Throws std::bad_alloc when memory, or the
-  // references, run out.
-  char* room(std::size_t size) {
-    if (last_size_ - used_ < size) add_block();
-    return last_ + used_;
-  }
-  // The reference of the last room.
-  std::uint32_t room_reference() const {
-    return static_cast<std::uint32_t>(((blocks_.size() - 1) << OFFSET_BITS) | used_);
-  }
-  // Keeps the first `size` bytes of the last room as a text.
-  void keep(std::size_t size) { used_ += size; }
-  const char* text(std::uint32_t reference) const {
-    return reinterpret_cast<const char*>(blocks_[reference >> OFFSET_BITS].get()) +
-           (reference & ((std::uint32_t{1} << OFFSET_BITS) - 1));
-  }
-  void clear();
-
- private:
-  void add_block();
-
-  std::vector<Block> blocks_;
-  char* last_ = nullptr;  // the last block
-  std::size_t last_size_ = 0;
-  std::size_t used_ = 0;  // bytes taken of it
-};
-
-// The lines of a table: an entry of 8 bytes each, the reference of its text
-// and its line index, and the texts in an arena. The capacity of entries
-// starts at LINE_TABLE_STEP and, when full, grows by half, rounded up to a
-// whole step (20, 40, 60, 100, 160, ...); each growth adds one block of
-// entries, so entries never move and growing copies nothing.
+// The lines of a table, one record each, one after the other in blocks
+// that never move: a byte of the line index's distance from the line
+// before (or a mark and the whole index), a byte of the text's length less
+// one, and the text with its NUL. The first blocks are of BLOCK_SIZE
+// bytes; once they hold a large page of records, each further block is a
+// large page. Every MARK_STEP-th record is marked with where it lies, so
+// that a line is found from the mark before it; lines looked at in order
+// are taken one after the other.
 class LineList {
  public:
-  // Left uninitialised where it is made without values: the blocks of
-  // entries are filled as lines are stored, not cleared first.
-  struct Entry {
-    std::uint32_t text;
-    std::uint32_t line_index;
-  };
-  // The last line index an entry holds.
-  static constexpr long MOST_LINE_INDEX = 0xFFFFFFFF;
+  static constexpr std::size_t BLOCK_SIZE = 1 << 16;
+  static constexpr std::size_t MARK_STEP = 64;
+  // At least this many bytes can be read from any character of a text on:
+  // a command word there is taken in one read.
+  static constexpr std::size_t TEXT_READABLE = 8;
+  // The longest text a line can have.
+  static constexpr std::size_t TEXT_MOST = 256;
 
   std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   ScriptLine operator[](std::size_t index) const {
-    // Entries are mostly looked at in order: the block of the last look-up
-    // mostly holds the entry.
-    const Entry& entry = index - seen_first_ < seen_count_ ? seen_[index - seen_first_] : find(index);
-    return ScriptLine{texts_.text(entry.text), static_cast<long>(entry.line_index)};
+    if (index != seen_next_) seek(index);
+    const unsigned char* p = seen_record_;
+    if (*p == TO_NEXT_BLOCK) std::memcpy(&p, p + 1, sizeof p);
+    long line_index = seen_index_ + 1 + *p;
+    if (*p == WHOLE_INDEX) {
+      std::memcpy(&line_index, p + 1, sizeof line_index);
+      p += sizeof line_index;
+    }
+    const std::size_t length = std::size_t{p[1]} + 1;
+    const char* text = reinterpret_cast<const char*>(p + 2);
+    seen_record_ = p + 2 + length + 1;
+    seen_index_ = line_index;
+    seen_next_ = index + 1;
+    return ScriptLine{text, line_index};
   }
-  ScriptLine back() const { return (*this)[size_ - 1]; }
-  // Stores a copy of the `length` characters at `text` (at most
-  // LineArena::BLOCK_SIZE - TEXT_READABLE, no NUL among them) as the line
-  // `line_index`, and returns the copy. The copy is followed by NULs so
-  // that TEXT_READABLE bytes can be read from its character `lead` (at
-  // most `length`) on: a command word there is taken in one read. Throws
-  // std::bad_alloc when the table is full and cannot grow, or the line
-  // index is beyond MOST_LINE_INDEX; nothing is stored then.
-  static constexpr std::size_t TEXT_READABLE = 8;
-  const char* add(const char* text, std::size_t length, long line_index, std::size_t lead = 0) {
-    if (line_index > MOST_LINE_INDEX) throw std::bad_alloc();
-    char* kept = texts_.room(length + TEXT_READABLE);
-    std::memcpy(kept, text, length);
-    std::memset(kept + length, 0, TEXT_READABLE);
-    if (size_ == capacity_) grow();
-    last_[size_ - last_first_] = Entry{texts_.room_reference(), static_cast<std::uint32_t>(line_index)};
-    ++size_;
-    texts_.keep(length + 1 > lead + TEXT_READABLE ? length + 1 : lead + TEXT_READABLE);
-    return kept;
+  // Stores a copy of the `length` characters at `text` (1 to TEXT_MOST, no
+  // NUL among them) as the line `line_index`, which is beyond the last
+  // one's, and returns the copy. Throws std::bad_alloc when memory runs
+  // out; nothing is stored then.
+  const char* add(const char* text, std::size_t length, long line_index) {
+    // The common record: a short distance, no mark, room in the block.
+    const long gap = line_index - last_index_ - 1;
+    const std::size_t record = 2 + length + 1;
+    if (gap < 0 || gap >= TO_NEXT_BLOCK || size_ % MARK_STEP == 0 || last_size_ - used_ < record + TAIL)
+      return add_any(text, length, line_index);
+    unsigned char* p = last_ + used_;
+    p[0] = static_cast<unsigned char>(gap);
+    return keep(p, text, length, line_index);
   }
   void clear();
 
@@ -127,25 +91,49 @@ class LineList {
   Iterator end() const { return Iterator(*this, size_); }
 
  private:
-  struct EntryBlock {
-    std::size_t first;  // the index of its first entry
-    Block entries;
+  // The first byte of a record besides a distance (0 to 253): the whole
+  // index follows, or the records go on at the block whose address
+  // follows.
+  static constexpr unsigned char WHOLE_INDEX = 255;
+  static constexpr unsigned char TO_NEXT_BLOCK = 254;
+  // Kept free behind a block's last record: the bytes read beyond its NUL,
+  // and then the way to the next block.
+  static constexpr std::size_t TAIL = 1 + sizeof(unsigned char*) + TEXT_READABLE;
+  static_assert(TEXT_MOST - 1 <= 255 && TO_NEXT_BLOCK < WHOLE_INDEX);
+  static constexpr std::size_t NOT_SEEN = ~std::size_t{0};
+  struct Mark {
+    const unsigned char* record;
+    long before;  // the line index of the record before it (-1 for none)
   };
-  const Entry& find(std::size_t index) const;
-  void grow();
+  void seek(std::size_t index) const;
+  const char* add_any(const char* text, std::size_t length, long line_index);
+  void add_block();
+  // Puts the length and the text after the record's first byte(s), which
+  // end at `p + 1`, and counts the record.
+  const char* keep(unsigned char* p, const char* text, std::size_t length, long line_index) {
+    p[1] = static_cast<unsigned char>(length - 1);
+    char* kept = reinterpret_cast<char*>(p + 2);
+    std::memcpy(kept, text, length);
+    // The NUL, and bytes that can be read beyond it.
+    std::memset(kept + length, 0, TEXT_READABLE);
+    used_ = static_cast<std::size_t>(p + 2 + length + 1 - last_);
+    last_index_ = line_index;
+    ++size_;
+    return kept;
+  }
 
-  std::vector<EntryBlock> blocks_;
-  LineArena texts_;
+  std::vector<Block> blocks_;
+  std::vector<Mark> marks_;
+  unsigned char* last_ = nullptr;  // the last block
+  std::size_t last_size_ = 0;
+  std::size_t used_ = 0;  // bytes taken of it
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  Entry* last_ = nullptr;       // the entries of the last block
-  std::size_t last_first_ = 0;  // and the index of its first entry
-  // The block where the last look-up found its entry: its entries, the index
-  // of the first and its count of entries (0 before any look-up).
-  mutable const Entry* seen_ = nullptr;
-  mutable std::size_t seen_first_ = 0;
-  mutable std::size_t seen_count_ = 0;
-  mutable std::size_t seen_block_ = 0;
+  long last_index_ = -1;  // the line index of the last record
+  // Where the record of the line seen_next_ lies, and the line index of
+  // the one before it.
+  mutable std::size_t seen_next_ = NOT_SEEN;
+  mutable const unsigned char* seen_record_ = nullptr;
+  mutable long seen_index_ = -1;
 };
 
 struct LineTable {

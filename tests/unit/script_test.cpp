@@ -21,14 +21,13 @@ using testing::MemoryDos;
 struct Loaded {
   bool loaded;
   std::vector<std::pair<long, std::string>> lines;
-  std::size_t capacity;
 };
 
 Loaded load(const std::string& bytes) {
   MemoryDos dos;
   dos.put_file("A:\\S.TXT", bytes);
   LineTable table;
-  Loaded out{load_script(dos, "s.txt", table), {}, table.lines.capacity()};
+  Loaded out{load_script(dos, "s.txt", table), {}};
   for (const auto& l : table.lines) out.lines.emplace_back(l.line_index, l.text);
   EXPECT_EQ(dos.open_handles(), 0) << "the script file is closed";
   return out;
@@ -76,20 +75,6 @@ TEST(LoadScript, LongLinesAreCutIntoPiecesThatCount) {
   EXPECT_EQ(got.lines, want);
 }
 
-// A full table grows by half its capacity, rounded up to a multiple of 20.
-TEST(LoadScript, TableGrowsByHalfInStepsOfTwenty) {
-  const std::pair<int, std::size_t> rows[] = {{1, 20},   {20, 20},   {21, 40},   {41, 60},  {60, 60},
-                                              {61, 100}, {101, 160}, {161, 240}, {241, 360}};
-  for (auto [count, capacity] : rows) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += "L" + std::to_string(i) + "\n";
-    const auto got = load(bytes);
-    ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
-    EXPECT_EQ(got.capacity, capacity) << count << " lines";
-    EXPECT_EQ(got.lines.back().first, count - 1);
-  }
-}
-
 // Lines that lie across the end of the stream's buffer, a CR LF split by it,
 // and a piece cut at 256 characters there.
 TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
@@ -121,68 +106,77 @@ TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
   }
 }
 
-// Entries found in any order across the blocks of the table's growths.
-TEST(LineList, EntriesInAnyOrder) {
+// Lines found in any order, across blocks and marks, with line indexes
+// near and far from the one before (a distance of a byte, and a whole
+// index beyond 32 bits), and texts of every length.
+TEST(LineList, LinesInAnyOrder) {
   LineList list;
-  const long count = 1000;
+  const long count = 3000;
+  std::vector<std::pair<long, std::string>> want;
+  long index = -1;
   for (long i = 0; i < count; ++i) {
-    const std::string text = std::to_string(i);
-    list.add(text.data(), text.size(), i * 3);
+    // Distances of 253, 254 and 255 lines skipped among short ones.
+    index += i == 1000     ? (long{1} << 40)
+             : i % 7 == 0  ? 254
+             : i % 11 == 0 ? 255
+             : i % 13 == 0 ? 256
+                           : 1 + i % 3;
+    const std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 256), 'x');
+    const std::string shown = text.substr(0, LineList::TEXT_MOST);
+    list.add(shown.data(), shown.size(), index);
+    want.emplace_back(index, shown);
+    // Looked at while it grows: the next line is then taken from the end.
+    if (i % 97 == 0) {
+      ASSERT_EQ(list[static_cast<std::size_t>(i)].line_index, index);
+    }
   }
-  EXPECT_EQ(list.size(), static_cast<std::size_t>(count));
-  EXPECT_EQ(list.capacity(), 1240u);
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
   const auto expect_line = [&](long i) {
     const ScriptLine line = list[static_cast<std::size_t>(i)];
-    ASSERT_EQ(line.line_index, i * 3);
-    ASSERT_STREQ(line.text, std::to_string(i).c_str());
+    ASSERT_EQ(line.line_index, want[static_cast<std::size_t>(i)].first) << i;
+    ASSERT_EQ(line.text, want[static_cast<std::size_t>(i)].second) << i;
   };
   for (long i = count - 1; i >= 0; --i) expect_line(i);
   for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count) expect_line(j);
-  long n = 0;
-  for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, 3 * n++);
-  EXPECT_EQ(n, count);
-  // An entry holds line indexes up to its limit; a line beyond it is not
-  // stored.
-  list.add("last", 4, LineList::MOST_LINE_INDEX);
-  EXPECT_EQ(list.back().line_index, LineList::MOST_LINE_INDEX);
-  EXPECT_THROW(list.add("over", 4, LineList::MOST_LINE_INDEX + 1), std::bad_alloc);
-  EXPECT_EQ(list.size(), static_cast<std::size_t>(count) + 1);
-  EXPECT_STREQ(list.back().text, "last");
+  std::size_t n = 0;
+  for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, want[n++].first);
+  EXPECT_EQ(n, want.size());
 }
 
 TEST(LoadScript, AFailedGrowthIsALoadFailure) {
   MemoryDos dos;
   std::string bytes;
-  for (int i = 0; i < 80; ++i) bytes += "L" + std::to_string(i) + "\n";
+  // Records of 200 bytes: 327 fill the first block.
+  for (int i = 0; i < 400; ++i) bytes += std::string(197, 'L') + "\n";
   dos.put_file("A:\\S.TXT", bytes);
-  // Of the allocations of at least 40 entries, the first is the block of
-  // the texts, the second the block that grows the table from 60 entries
-  // to 100.
-  const std::pair<std::size_t, std::size_t> rows[] = {{1, 0}, {2, 60}};
+  // Of the allocations of a block's size, the first is the first block,
+  // the second the block after it.
+  const std::pair<std::size_t, std::size_t> rows[] = {{1, 0}, {2, 327}};
   for (const auto& [failing, stored] : rows) {
     LineTable table;
-    testing::fail_allocation(failing, 40 * sizeof(LineList::Entry));
+    testing::fail_allocation(failing, LineList::BLOCK_SIZE);
     const bool loaded = load_script(dos, "S.TXT", table);
     testing::fail_allocation(0);
     EXPECT_FALSE(loaded) << failing;
-    EXPECT_EQ(table.lines.size(), stored) << "the lines stored before the failure";
+    ASSERT_EQ(table.lines.size(), stored) << "the lines stored before the failure";
+    for (const ScriptLine& line : table.lines) ASSERT_EQ(line.text, std::string(197, 'L'));
     EXPECT_EQ(dos.open_handles(), 0);
   }
 }
 
-// The texts lie in blocks of the arena: texts kept in earlier blocks stay
-// where they are while later ones fill.
+// The lines lie in blocks: texts kept in earlier blocks stay where they
+// are while later ones fill.
 TEST(LoadScript, TextsOfManyBlocksStayIntact) {
   std::string bytes;
-  const int count = 3 * static_cast<int>(LineArena::BLOCK_SIZE / 200);
+  const int count = 3 * static_cast<int>(LineList::BLOCK_SIZE / 200);
   for (int i = 0; i < count; ++i) bytes += std::to_string(i) + std::string(200, 'x') + "\n";
   const auto got = load(bytes);
   ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) ASSERT_EQ(got.lines[i].second, std::to_string(i) + std::string(200, 'x'));
 }
 
-// A script long enough that the table's last entries and most texts lie in
-// blocks of large pages.
+// A script long enough that most of its lines lie in blocks of large
+// pages.
 TEST(LoadScript, ALongScriptInLargeBlocksStaysIntact) {
   const int count = 600000;
   std::string bytes;
@@ -190,9 +184,6 @@ TEST(LoadScript, ALongScriptInLargeBlocksStaysIntact) {
   const auto got = load(bytes);
   ASSERT_TRUE(got.loaded);
   ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(count));
-  // The last growth, from 546,180 entries, adds a block over a large page.
-  ASSERT_EQ(got.capacity, 819280u);
-  static_assert((819280 - 546180) * sizeof(LineList::Entry) > LARGE_PAGE_SIZE);
   for (int i = 0; i < count; ++i) {
     ASSERT_EQ(got.lines[i].first, 2 * i);
     ASSERT_EQ(got.lines[i].second, "L" + std::to_string(i));
