@@ -173,4 +173,27 @@ TEST_F(PrivateModule, LoadedOnlyByTheRunsThatNeedThem) {
   EXPECT_EQ(logged.find("libarchive"), std::string::npos) << logged;
 }
 
+// libarchive's CRC checks call zlib's crc32 by name; the module's own, faster
+// one is what the dynamic linker must bind them to (a link flag that hid or
+// versioned it, or zlib among the program's own libraries, would lose it).
+TEST_F(PrivateModule, LibarchiveChecksCrcsWithTheModulesOwnFunction) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the module has its own crc32 on x86-64 only";
+#endif
+  // The build's program, with the module beside it.
+  const Output out = run("LD_DEBUG=bindings " DOSINST_BINARY " --no-log -d C:=" + quoted(dir_ / "c") +
+                         " --env 'APP=C:\\APP' -k DISK1=" + quoted(dir_ / "set.zip") + " </dev/null");
+  ASSERT_EQ(out.status, 0) << out.err;
+  bool bound = false;
+  for (std::size_t at = 0, end; at < out.err.size() && !bound; at = end + 1) {
+    end = out.err.find('\n', at);
+    if (end == std::string::npos) end = out.err.size();
+    const std::string line = out.err.substr(at, end - at);
+    bound = line.find("libarchive.so") != std::string::npos &&
+            line.find("/dosinst-archive.so") != std::string::npos &&
+            line.find("`crc32'") != std::string::npos;
+  }
+  EXPECT_TRUE(bound) << "libarchive's crc32 is not bound to dosinst-archive.so";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/archive/archive_calls.h"
+#include "platform/archive/crc32.h"
 
 struct DosinstArchive {
   archive* a;
@@ -113,3 +114,24 @@ const DosinstArchiveCalls calls = {DOSINST_ARCHIVE_CALLS_VERSION,
 extern "C" __attribute__((visibility("default"))) const DosinstArchiveCalls* dosinst_archive_calls() {
   return &calls;
 }
+
+// libarchive checks each member's CRC-32 (zip, 7z, lha, cab, rar) by
+// calling zlib's crc32 for every block it decodes, and zlib's goes a few
+// bytes a step: over a set of floppy images that is an eighth of the whole
+// read. On x86-64 this module defines the same function, folding with
+// carry-less multiplication (elsewhere zlib's, faster than the tables, stays
+// alone): the dynamic linker binds libarchive's call to it, because a module
+// loaded by dlopen comes before the libraries it needs (libz among them) in
+// their lookup order, and the reference is unversioned as zlib's definition
+// is. It is zlib's function exactly (the tests hold it to zlib's on every
+// length and alignment), so whichever of the two a caller gets, the result
+// is the same; were zlib ever in the program's own libraries, the program
+// would only be slower.
+#if defined(__x86_64__)
+extern "C" __attribute__((visibility("default"))) unsigned long crc32(unsigned long crc,
+                                                                      const unsigned char* buf,
+                                                                      unsigned int len) {
+  if (buf == nullptr) return 0;
+  return dosinst::crc32_update(static_cast<std::uint32_t>(crc), buf, len);
+}
+#endif
