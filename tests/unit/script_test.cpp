@@ -243,6 +243,20 @@ TEST(LoadScript, SameLinesAsReadCharacterByCharacter) {
   }
 }
 
+// Carriage returns at and around the edges of the 64-byte steps in which
+// line ends are sought: a CR LF split by an edge ends its line, a lone CR
+// there stays in its line, as does a CR in the last byte.
+TEST(LoadScript, CarriageReturnsAtTheEdgesOfTheSearchSteps) {
+  for (std::size_t at = 60; at < 133; ++at) {
+    for (const std::string after : {"\n", "x\n", "\r\n", ""}) {
+      const std::string bytes = "DRIVER\n" + std::string(at - 7, 'a') + "\r" + after + "SET\r\n";
+      ASSERT_EQ(load(bytes).lines, lines_by_characters(bytes)) << "CR at " << at << ", then " << after.size();
+    }
+    const std::string last = std::string(at, 'b') + "\r";
+    ASSERT_EQ(load(last).lines, lines_by_characters(last)) << "CR last, at " << at;
+  }
+}
+
 TEST(LoadScript, LineNumbersDoNotWrap) {
   std::string bytes;
   for (int i = 0; i < 40000; ++i) bytes += "\n";

@@ -63,9 +63,11 @@ class TextReader {
     return true;
   }
 
-  // Hands each of the next lines that take_line() would take and that hold
-  // no NUL to `keep(text, length)`, where they lie, for as long as they lie
-  // whole in what the stream has read; the line after them is left to
+  // Hands each of the next lines to `keep(text, length)`, where they lie,
+  // as long as each lies whole in what the stream has read, has at most
+  // `most` characters with its line feed and holds no byte 26 or NUL: the
+  // characters get() would give, less the line end (a carriage return
+  // among them stays, as with get()). The line after them is left to
   // take_line() and get(). `text` holds until the next call of any kind.
   template <class Keep>
   void take_lines(std::size_t most, Keep&& keep) {
@@ -73,14 +75,15 @@ class TextReader {
     const unsigned char* data = nullptr;
     const std::size_t held = file_.buffered(data);
     const std::uint64_t start = file_.read_count();
-    // The first carriage return, byte 26 or NUL at or after `from`: a line
-    // that ends before it is plain.
+    // The first byte 26 or NUL at or after `from`: a line that ends before
+    // it is plain. Its carriage returns need no search: get() drops only
+    // the one before the line feed, and so does the length below; any
+    // other stays in the text either way.
     const auto stop_after = [&](std::uint64_t from) {
       const unsigned char* rest = data + (from - start);
       const std::size_t left = held - static_cast<std::size_t>(from - start);
-      return std::min({next_of(carriage_return_, '\r', from, rest, left),
-                       next_of(end_of_text_, END_OF_TEXT, from, rest, left),
-                       next_of(nul_, '\0', from, rest, left)});
+      return std::min(next_of(end_of_text_, END_OF_TEXT, from, rest, left),
+                      next_of(nul_, '\0', from, rest, left));
     };
     std::uint64_t stop = stop_after(start);
     std::size_t at = 0;
