@@ -5,35 +5,9 @@
 
 namespace dosinst {
 
-namespace {
-
-struct Loaded {
-  const DosinstDigestCalls* calls = nullptr;
-  std::string why;
-};
-
-Loaded load_module() {
-  Loaded out;
-  PrivateModule module;
-  if (!load_private_module("dosinst-digest.so", DOSINST_DIGEST_CALLS_SYMBOL, "the digest module", module,
-                           out.why))
-    return out;
-  auto get = reinterpret_cast<DosinstDigestCallsFunction>(module.entry);
-  const DosinstDigestCalls* calls = get();
-  if (calls == nullptr || calls->version != DOSINST_DIGEST_CALLS_VERSION ||
-      calls->size != sizeof(DosinstDigestCalls)) {
-    out.why = "the digest module '" + module.path + "' is not of this dosinst";
-    unload_private_module(module);
-    return out;
-  }
-  out.calls = calls;
-  return out;
-}
-
-}  // namespace
-
 const DosinstDigestCalls* digest_calls(std::string& why) {
-  static const Loaded loaded = load_module();
+  static const ModuleTable<DosinstDigestCalls> loaded = load_module_table<DosinstDigestCalls>(
+      "dosinst-digest.so", DOSINST_DIGEST_CALLS_SYMBOL, "the digest module", DOSINST_DIGEST_CALLS_VERSION);
   if (loaded.calls == nullptr) why = loaded.why;
   return loaded.calls;
 }

@@ -29,4 +29,30 @@ bool load_private_module(const char* file, const char* symbol, const char* what,
 // Gives back a module whose table is not of this program.
 void unload_private_module(PrivateModule& module);
 
+// A module's table of calls, or why there is none.
+template <class Calls>
+struct ModuleTable {
+  const Calls* calls = nullptr;
+  std::string why;
+};
+
+// Loads the module `file` and takes its table from the entry `symbol`. A
+// table begins with its `version` and its `size`: one of another version
+// or size is refused, never called, and its module given back.
+template <class Calls>
+ModuleTable<Calls> load_module_table(const char* file, const char* symbol, const char* what,
+                                     unsigned version) {
+  ModuleTable<Calls> out;
+  PrivateModule module;
+  if (!load_private_module(file, symbol, what, module, out.why)) return out;
+  const Calls* calls = reinterpret_cast<const Calls* (*)()>(module.entry)();
+  if (calls == nullptr || calls->version != version || calls->size != sizeof(Calls)) {
+    out.why = std::string(what) + " '" + module.path + "' is not of this dosinst";
+    unload_private_module(module);
+    return out;
+  }
+  out.calls = calls;
+  return out;
+}
+
 }  // namespace dosinst
