@@ -63,5 +63,16 @@ TEST_F(DigestBehindTest, BytesThatAreNotInTheFileFailTheDigest) {
   EXPECT_EQ(DigestBehind::start(-1, std::make_shared<Sha256>(), 0), nullptr);
 }
 
+TEST_F(DigestBehindTest, ReadNowHashesTheRangeOrFailsPastTheFilesEnd) {
+  std::string bytes;
+  for (int i = 0; i < 40000; ++i) bytes += static_cast<char>('a' + i % 23);
+  append(bytes);
+  Sha256 middle;
+  ASSERT_TRUE(DigestBehind::read_now(fd, 5, 33000, middle));
+  EXPECT_EQ(middle.hex(), digest_of(bytes.substr(5, 33000)));
+  Sha256 beyond;
+  EXPECT_FALSE(DigestBehind::read_now(fd, 39000, 1001, beyond));
+}
+
 }  // namespace
 }  // namespace dosinst

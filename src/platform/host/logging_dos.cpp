@@ -8,6 +8,10 @@ namespace dosinst {
 
 namespace {
 
+// The most bytes of a first short piece that are hashed on the run's own
+// thread: about what starting the threads that read behind a copy costs.
+constexpr long READ_NOW_MOST = 64 << 10;
+
 // Where a file was kept and, when its drive has them, its permission bits,
 // owner and time.
 void kept_members(JsonObject& event, const std::string& kept, const KeptAttributes& attributes) {
@@ -148,6 +152,17 @@ long LoggingDos::transfer(int source, int dest, std::size_t count) {
   // behind the copy while the host still holds them in memory. Where none
   // can, the file is read again at its close.
   Written& w = it->second;
+  // A small file ends in its first piece: its bytes are read back at once,
+  // where starting the threads would cost more than the reading.
+  if (w.behind == nullptr && static_cast<std::size_t>(moved) < count && moved <= READ_NOW_MOST) {
+    const int host = machine_.host_descriptor(dest);
+    if (host < 0 || !DigestBehind::read_now(host, w.bytes, static_cast<std::uint64_t>(moved), *w.digest)) {
+      w.digest.reset();
+      return moved;
+    }
+    w.bytes += static_cast<std::uint64_t>(moved);
+    return moved;
+  }
   if (w.behind == nullptr) {
     const int host = machine_.host_descriptor(dest);
     if (host >= 0) w.behind = DigestBehind::start(host, w.digest, w.bytes);
