@@ -36,13 +36,17 @@ bool is_significant_line(const char* text) {
 
 void LineList::add_block() {
   const std::size_t held = blocks_.size() * BLOCK_SIZE;
-  const std::size_t size = held < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
+  // A block of large pages is resident as a whole from its first record on:
+  // taken only when the records to come are expected to fill it.
+  const std::size_t size =
+      held < LARGE_PAGE_SIZE || expected_ < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
   // Owned before the list grows, so that a failed growth frees it.
   Block block = allocate_block(size);
   blocks_.reserve(blocks_.size() + 1);
   unsigned char* first = block.get();
   blocks_.push_back(std::move(block));
   if (last_ != nullptr) {
+    filled_ += used_;
     last_[used_] = TO_NEXT_BLOCK;
     std::memcpy(last_ + used_ + 1, &first, sizeof first);
   }
@@ -53,11 +57,12 @@ void LineList::add_block() {
 
 const char* LineList::add_any(const char* text, std::size_t length, long line_index) {
   const long gap = line_index - last_index_ - 1;
-  const bool whole = gap < 0 || gap >= TO_NEXT_BLOCK;
-  const std::size_t record = 2 + (whole ? sizeof line_index : 0) + length + 1;
+  const bool whole = gap < 0 || gap > LONG_GAP_LAST - SHORT_HEADS;
+  const bool short_head = !whole && gap < static_cast<long>(SHORT_GAPS) && length <= SHORT_LENGTHS;
+  const std::size_t head = short_head ? 1 : whole ? 2 + sizeof line_index : 2;
   const bool marked = size_ % MARK_STEP == 0;
   if (marked) marks_.push_back(Mark{nullptr, last_index_});
-  if (last_size_ - used_ < record + TAIL) {
+  if (last_size_ - used_ < head + length + 1 + TAIL) {
     try {
       add_block();
     } catch (...) {
@@ -67,14 +72,36 @@ const char* LineList::add_any(const char* text, std::size_t length, long line_in
   }
   unsigned char* p = last_ + used_;
   if (marked) marks_.back().record = p;
-  if (whole) {
-    *p = WHOLE_INDEX;
-    std::memcpy(p + 1, &line_index, sizeof line_index);
+  if (short_head) {
+    *p = static_cast<unsigned char>(static_cast<std::size_t>(gap) * SHORT_LENGTHS + (length - 1));
+  } else {
+    if (whole) {
+      *p = WHOLE_INDEX;
+      std::memcpy(p + 1, &line_index, sizeof line_index);
+    } else {
+      *p = static_cast<unsigned char>(SHORT_HEADS + gap);
+    }
+    p[head - 1] = static_cast<unsigned char>(length - 1);
+  }
+  return keep(p + head, text, length, line_index);
+}
+
+const unsigned char* LineList::long_header(const unsigned char* p, long& line_index,
+                                           std::size_t& length) const {
+  if (*p == TO_NEXT_BLOCK) std::memcpy(&p, p + 1, sizeof p);
+  if (*p < SHORT_HEADS) {
+    line_index += *p / SHORT_LENGTHS;
+    length = std::size_t{*p} % SHORT_LENGTHS + 1;
+    return p + 1;
+  }
+  if (*p == WHOLE_INDEX) {
+    std::memcpy(&line_index, p + 1, sizeof line_index);
     p += sizeof line_index;
   } else {
-    *p = static_cast<unsigned char>(gap);
+    line_index += *p - SHORT_HEADS;
   }
-  return keep(p, text, length, line_index);
+  length = std::size_t{p[1]} + 1;
+  return p + 2;
 }
 
 void LineList::seek(std::size_t index) const {
@@ -93,6 +120,8 @@ void LineList::clear() {
   used_ = 0;
   size_ = 0;
   last_index_ = -1;
+  filled_ = 0;
+  expected_ = 0;
   seen_next_ = NOT_SEEN;
   seen_record_ = nullptr;
   seen_index_ = -1;
@@ -131,7 +160,16 @@ bool load_script(Dos& dos, const char* file_name, LineTable& table) {
     TextReader text(file);
     char piece[SCRIPT_LINE_MAX + 1];
     long n = 0;
+    std::uint64_t file_bytes = 0;
+    if (!dos.file_size(file.handle(), file_bytes)) file_bytes = 0;
     for (;;) {
+      // The records still to come, at the rate of those so far.
+      const std::uint64_t read = file.read_count();
+      table.lines.expect(read > 0 && read < file_bytes
+                             ? static_cast<std::size_t>(static_cast<double>(file_bytes - read) *
+                                                        static_cast<double>(table.lines.stored_bytes()) /
+                                                        static_cast<double>(read))
+                             : 0);
       // The whole lines in the stream's buffer are looked at where they lie;
       // any other is read a piece at a time.
       text.take_lines(SCRIPT_LINE_MAX,

@@ -22,13 +22,15 @@ struct ScriptLine {
 };
 
 // The lines of a table, one record each, one after the other in blocks
-// that never move: a byte of the line index's distance from the line
-// before (or a mark and the whole index), a byte of the text's length less
-// one, and the text with its NUL. The first blocks are of BLOCK_SIZE
-// bytes; once they hold a large page of records, each further block is a
-// large page. Every MARK_STEP-th record is marked with where it lies, so
-// that a line is found from the mark before it; lines looked at in order
-// are taken one after the other.
+// that never move: a header, then the text with its NUL. A short header is
+// one byte holding both the line index's distance from the line before
+// (0 to 2 lines skipped) and the text's length (1 to 64); any other record
+// has a byte of the distance (or a mark and the whole index) and a byte of
+// the length less one. The first blocks are of BLOCK_SIZE bytes; once they
+// hold a large page of records, each further block is a large page as long
+// as the rest of the file promises to fill it. Every MARK_STEP-th record
+// is marked with where it lies, so that a line is found from the mark
+// before it; lines looked at in order are taken one after the other.
 class LineList {
  public:
   static constexpr std::size_t BLOCK_SIZE = 1 << 16;
@@ -44,33 +46,39 @@ class LineList {
   ScriptLine operator[](std::size_t index) const {
     if (index != seen_next_) seek(index);
     const unsigned char* p = seen_record_;
-    if (*p == TO_NEXT_BLOCK) std::memcpy(&p, p + 1, sizeof p);
-    long line_index = seen_index_ + 1 + *p;
-    if (*p == WHOLE_INDEX) {
-      std::memcpy(&line_index, p + 1, sizeof line_index);
-      p += sizeof line_index;
+    long line_index = seen_index_ + 1;
+    std::size_t length;
+    if (*p < SHORT_HEADS) {
+      line_index += *p / SHORT_LENGTHS;
+      length = std::size_t{*p} % SHORT_LENGTHS + 1;
+      ++p;
+    } else {
+      p = long_header(p, line_index, length);
     }
-    const std::size_t length = std::size_t{p[1]} + 1;
-    const char* text = reinterpret_cast<const char*>(p + 2);
-    seen_record_ = p + 2 + length + 1;
+    seen_record_ = p + length + 1;
     seen_index_ = line_index;
     seen_next_ = index + 1;
-    return ScriptLine{text, line_index};
+    return ScriptLine{reinterpret_cast<const char*>(p), line_index};
   }
   // Stores a copy of the `length` characters at `text` (1 to TEXT_MOST, no
   // NUL among them) as the line `line_index`, which is beyond the last
   // one's, and returns the copy. Throws std::bad_alloc when memory runs
   // out; nothing is stored then.
   const char* add(const char* text, std::size_t length, long line_index) {
-    // The common record: a short distance, no mark, room in the block.
-    const long gap = line_index - last_index_ - 1;
-    const std::size_t record = 2 + length + 1;
-    if (gap < 0 || gap >= TO_NEXT_BLOCK || size_ % MARK_STEP == 0 || last_size_ - used_ < record + TAIL)
+    // The common record: a short header, no mark, room in the block.
+    const auto gap = static_cast<unsigned long>(line_index - last_index_ - 1);
+    if (gap >= SHORT_GAPS || length > SHORT_LENGTHS || size_ % MARK_STEP == 0 ||
+        last_size_ - used_ < 1 + length + 1 + TAIL)
       return add_any(text, length, line_index);
     unsigned char* p = last_ + used_;
-    p[0] = static_cast<unsigned char>(gap);
-    return keep(p, text, length, line_index);
+    *p = static_cast<unsigned char>(gap * SHORT_LENGTHS + (length - 1));
+    return keep(p + 1, text, length, line_index);
   }
+  // Tells how many more bytes of records the caller expects to add, at a
+  // guess: a block of large pages is taken only while they would fill it.
+  void expect(std::size_t bytes) { expected_ = bytes; }
+  // The bytes the records take so far.
+  std::size_t stored_bytes() const { return filled_ + used_; }
   void clear();
 
   class Iterator {
@@ -91,32 +99,40 @@ class LineList {
   Iterator end() const { return Iterator(*this, size_); }
 
  private:
-  // The first byte of a record besides a distance (0 to 253): the whole
-  // index follows, or the records go on at the block whose address
-  // follows.
+  // The first byte of a record: below SHORT_HEADS a short header (the
+  // distance times SHORT_LENGTHS plus the length less one); from there up
+  // to LONG_GAP_LAST the distance plus SHORT_HEADS, then a byte of the
+  // length less one; or the whole index follows, then that byte; or the
+  // records go on at the block whose address follows.
+  static constexpr unsigned long SHORT_GAPS = 3;
+  static constexpr std::size_t SHORT_LENGTHS = 64;
+  static constexpr unsigned char SHORT_HEADS = static_cast<unsigned char>(SHORT_GAPS * SHORT_LENGTHS);
   static constexpr unsigned char WHOLE_INDEX = 255;
   static constexpr unsigned char TO_NEXT_BLOCK = 254;
+  static constexpr unsigned char LONG_GAP_LAST = TO_NEXT_BLOCK - 1;
   // Kept free behind a block's last record: the bytes read beyond its NUL,
   // and then the way to the next block.
   static constexpr std::size_t TAIL = 1 + sizeof(unsigned char*) + TEXT_READABLE;
-  static_assert(TEXT_MOST - 1 <= 255 && TO_NEXT_BLOCK < WHOLE_INDEX);
+  static_assert(TEXT_MOST - 1 <= 255 && SHORT_HEADS < LONG_GAP_LAST && SHORT_LENGTHS <= TEXT_MOST);
   static constexpr std::size_t NOT_SEEN = ~std::size_t{0};
   struct Mark {
     const unsigned char* record;
     long before;  // the line index of the record before it (-1 for none)
   };
   void seek(std::size_t index) const;
+  // Reads the header at `p` that is not a short one (following the way to
+  // the next block first): adds the distance to `line_index` (or sets the
+  // whole index), sets `length` and returns where the text lies.
+  const unsigned char* long_header(const unsigned char* p, long& line_index, std::size_t& length) const;
   const char* add_any(const char* text, std::size_t length, long line_index);
   void add_block();
-  // Puts the length and the text after the record's first byte(s), which
-  // end at `p + 1`, and counts the record.
+  // Puts the text at `p`, behind its header, and counts the record.
   const char* keep(unsigned char* p, const char* text, std::size_t length, long line_index) {
-    p[1] = static_cast<unsigned char>(length - 1);
-    char* kept = reinterpret_cast<char*>(p + 2);
+    char* kept = reinterpret_cast<char*>(p);
     std::memcpy(kept, text, length);
     // The NUL, and bytes that can be read beyond it.
     std::memset(kept + length, 0, TEXT_READABLE);
-    used_ = static_cast<std::size_t>(p + 2 + length + 1 - last_);
+    used_ = static_cast<std::size_t>(p + length + 1 - last_);
     last_index_ = line_index;
     ++size_;
     return kept;
@@ -128,7 +144,9 @@ class LineList {
   std::size_t last_size_ = 0;
   std::size_t used_ = 0;  // bytes taken of it
   std::size_t size_ = 0;
-  long last_index_ = -1;  // the line index of the last record
+  long last_index_ = -1;    // the line index of the last record
+  std::size_t filled_ = 0;  // bytes taken of the blocks before the last
+  std::size_t expected_ = 0;
   // Where the record of the line seen_next_ lies, and the line index of
   // the one before it.
   mutable std::size_t seen_next_ = NOT_SEEN;

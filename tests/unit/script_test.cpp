@@ -107,40 +107,43 @@ TEST(LoadScript, LinesAcrossTheEndOfABuffer) {
 }
 
 // Lines found in any order, across blocks and marks, with line indexes
-// near and far from the one before (a distance of a byte, and a whole
-// index beyond 32 bits), and texts of every length.
+// near and far from the one before (the edges of a one-byte header, of a
+// byte of distance, and a whole index beyond 32 bits), and texts of every
+// length; once with blocks of large pages expected to fill, once without.
 TEST(LineList, LinesInAnyOrder) {
-  LineList list;
-  const long count = 3000;
-  std::vector<std::pair<long, std::string>> want;
-  long index = -1;
-  for (long i = 0; i < count; ++i) {
-    // Distances of 253, 254 and 255 lines skipped among short ones.
-    index += i == 1000     ? (long{1} << 40)
-             : i % 7 == 0  ? 254
-             : i % 11 == 0 ? 255
-             : i % 13 == 0 ? 256
-                           : 1 + i % 3;
-    const std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 256), 'x');
-    const std::string shown = text.substr(0, LineList::TEXT_MOST);
-    list.add(shown.data(), shown.size(), index);
-    want.emplace_back(index, shown);
-    // Looked at while it grows: the next line is then taken from the end.
-    if (i % 97 == 0) {
-      ASSERT_EQ(list[static_cast<std::size_t>(i)].line_index, index);
+  for (const std::size_t expected : {std::size_t{0}, std::size_t{1} << 30}) {
+    LineList list;
+    list.expect(expected);
+    const long count = 30000;
+    std::vector<std::pair<long, std::string>> want;
+    long index = -1;
+    for (long i = 0; i < count; ++i) {
+      // Distances of 61 to 64 and 253 to 256 among short ones.
+      index += i == 1000     ? (long{1} << 40)
+               : i % 7 == 0  ? 254 + i / 7 % 4
+               : i % 11 == 0 ? 62 + i / 11 % 4
+                             : 1 + i % 4;
+      const std::string text = std::to_string(i) + std::string(static_cast<std::size_t>(i % 259), 'x');
+      const std::string shown = text.substr(0, LineList::TEXT_MOST);
+      list.add(shown.data(), shown.size(), index);
+      want.emplace_back(index, shown);
+      // Looked at while it grows: the next line is then taken from the end.
+      if (i % 97 == 0) {
+        ASSERT_EQ(list[static_cast<std::size_t>(i)].line_index, index);
+      }
     }
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
+    const auto expect_line = [&](long i) {
+      const ScriptLine line = list[static_cast<std::size_t>(i)];
+      ASSERT_EQ(line.line_index, want[static_cast<std::size_t>(i)].first) << i;
+      ASSERT_EQ(line.text, want[static_cast<std::size_t>(i)].second) << i;
+    };
+    for (long i = count - 1; i >= 0; --i) expect_line(i);
+    for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count) expect_line(j);
+    std::size_t n = 0;
+    for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, want[n++].first);
+    EXPECT_EQ(n, want.size());
   }
-  ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
-  const auto expect_line = [&](long i) {
-    const ScriptLine line = list[static_cast<std::size_t>(i)];
-    ASSERT_EQ(line.line_index, want[static_cast<std::size_t>(i)].first) << i;
-    ASSERT_EQ(line.text, want[static_cast<std::size_t>(i)].second) << i;
-  };
-  for (long i = count - 1; i >= 0; --i) expect_line(i);
-  for (long i = 0, j = 0; i < count; ++i, j = (j + 389) % count) expect_line(j);
-  std::size_t n = 0;
-  for (const ScriptLine& line : list) EXPECT_EQ(line.line_index, want[n++].first);
-  EXPECT_EQ(n, want.size());
 }
 
 TEST(LoadScript, AFailedGrowthIsALoadFailure) {
