@@ -35,11 +35,9 @@ bool is_significant_line(const char* text) {
 }
 
 void LineList::add_block() {
-  const std::size_t held = blocks_.size() * BLOCK_SIZE;
   // A block of large pages is resident as a whole from its first record on:
   // taken only when the records to come are expected to fill it.
-  const std::size_t size =
-      held < LARGE_PAGE_SIZE || expected_ < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
+  const std::size_t size = expected_ < LARGE_PAGE_SIZE ? BLOCK_SIZE : LARGE_PAGE_SIZE;
   // Owned before the list grows, so that a failed growth frees it.
   Block block = allocate_block(size);
   blocks_.reserve(blocks_.size() + 1);

@@ -26,9 +26,8 @@ struct ScriptLine {
 // one byte holding both the line index's distance from the line before
 // (0 to 2 lines skipped) and the text's length (1 to 64); any other record
 // has a byte of the distance (or a mark and the whole index) and a byte of
-// the length less one. The first blocks are of BLOCK_SIZE bytes; once they
-// hold a large page of records, each further block is a large page as long
-// as the rest of the file promises to fill it. Every MARK_STEP-th record
+// the length less one. A block is a large page while the records still to
+// come are expected to fill it, else of BLOCK_SIZE bytes. Every MARK_STEP-th record
 // is marked with where it lies, so that a line is found from the mark
 // before it; lines looked at in order are taken one after the other.
 class LineList {
