@@ -5,7 +5,6 @@
 
 #include "engine/at_defaults.h"
 #include "engine/words.h"
-#include "platform/dos_path.h"
 #include "platform/streams/byte_stream.h"
 #include "platform/streams/text_file.h"
 
@@ -84,22 +83,25 @@ const char* LineList::add_any(const char* text, std::size_t length, long line_in
   return keep(p + head, text, length, line_index);
 }
 
-const unsigned char* LineList::long_header(const unsigned char* p, long& line_index,
-                                           std::size_t& length) const {
-  if (*p == TO_NEXT_BLOCK) std::memcpy(&p, p + 1, sizeof p);
-  if (*p < SHORT_HEADS) {
-    line_index += *p / SHORT_LENGTHS;
-    length = std::size_t{*p} % SHORT_LENGTHS + 1;
-    return p + 1;
+ScriptLine LineList::long_record(std::size_t index) const {
+  const unsigned char* p = seen_record_;
+  if (*p == TO_NEXT_BLOCK) {
+    std::memcpy(&p, p + 1, sizeof p);
+    seen_record_ = p;
+    if (*p < SHORT_HEADS) return (*this)[index];
   }
+  long line_index = seen_index_ + 1;
   if (*p == WHOLE_INDEX) {
     std::memcpy(&line_index, p + 1, sizeof line_index);
     p += sizeof line_index;
   } else {
     line_index += *p - SHORT_HEADS;
   }
-  length = std::size_t{p[1]} + 1;
-  return p + 2;
+  const std::size_t length = std::size_t{p[1]} + 1;
+  seen_record_ = p + 2 + length + 1;
+  seen_index_ = line_index;
+  seen_next_ = index + 1;
+  return ScriptLine{reinterpret_cast<const char*>(p + 2), line_index};
 }
 
 void LineList::seek(std::size_t index) const {
@@ -135,8 +137,9 @@ inline void keep_whole(LineTable& table, const char* text, std::size_t length, l
   while (i < length && is_dos_space(text[i])) ++i;
   if (i == length) return;
   const char* kept = table.lines.add(text, length, line_index);
-  // Only a SET or SET_PATH line can have an "@" default.
-  if (!table.at_defaults && dos_upper(text[i]) == 'S' && has_at_default(kept)) table.at_defaults = true;
+  // Only a SET or SET_PATH line can have an "@" default (an S in either
+  // case first: no other byte gives 's' with the bit of 32 set).
+  if (!table.at_defaults && (text[i] | 0x20) == 's' && has_at_default(kept)) table.at_defaults = true;
 }
 
 // The same for a piece of `length` characters that may hold a NUL: its

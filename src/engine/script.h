@@ -45,19 +45,12 @@ class LineList {
   ScriptLine operator[](std::size_t index) const {
     if (index != seen_next_) seek(index);
     const unsigned char* p = seen_record_;
-    long line_index = seen_index_ + 1;
-    std::size_t length;
-    if (*p < SHORT_HEADS) {
-      line_index += *p / SHORT_LENGTHS;
-      length = std::size_t{*p} % SHORT_LENGTHS + 1;
-      ++p;
-    } else {
-      p = long_header(p, line_index, length);
-    }
-    seen_record_ = p + length + 1;
-    seen_index_ = line_index;
+    const std::size_t head = *p;
+    if (head >= SHORT_HEADS) return long_record(index);
+    seen_record_ = p + 1 + head % SHORT_LENGTHS + 2;
+    seen_index_ += 1 + static_cast<long>(head / SHORT_LENGTHS);
     seen_next_ = index + 1;
-    return ScriptLine{reinterpret_cast<const char*>(p), line_index};
+    return ScriptLine{reinterpret_cast<const char*>(p + 1), seen_index_};
   }
   // Stores a copy of the `length` characters at `text` (1 to TEXT_MOST, no
   // NUL among them) as the line `line_index`, which is beyond the last
@@ -119,10 +112,9 @@ class LineList {
     long before;  // the line index of the record before it (-1 for none)
   };
   void seek(std::size_t index) const;
-  // Reads the header at `p` that is not a short one (following the way to
-  // the next block first): adds the distance to `line_index` (or sets the
-  // whole index), sets `length` and returns where the text lies.
-  const unsigned char* long_header(const unsigned char* p, long& line_index, std::size_t& length) const;
+  // operator[] for a record whose header is not a short one, or that lies
+  // in the next block.
+  ScriptLine long_record(std::size_t index) const;
   const char* add_any(const char* text, std::size_t length, long line_index);
   void add_block();
   // Puts the text at `p`, behind its header, and counts the record.

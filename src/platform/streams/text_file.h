@@ -75,32 +75,32 @@ class TextReader {
     const unsigned char* data = nullptr;
     const std::size_t held = file_.buffered(data);
     const std::uint64_t start = file_.read_count();
-    // The first byte 26 or NUL at or after `from`: a line that ends before
-    // it is plain. Its carriage returns need no search: get() drops only
-    // the one before the line feed, and so does the length below; any
-    // other stays in the text either way.
-    const auto stop_after = [&](std::uint64_t from) {
-      const unsigned char* rest = data + (from - start);
-      const std::size_t left = held - static_cast<std::size_t>(from - start);
-      return std::min(next_of(end_of_text_, END_OF_TEXT, from, rest, left),
-                      next_of(nul_, '\0', from, rest, left));
+    // The first byte 26 or NUL at or after `from` (from the start of the
+    // buffered bytes): a line that ends before it is plain. Its carriage
+    // returns need no search: get() drops only the one before the line
+    // feed, and so does the length below; any other stays in the text
+    // either way.
+    const auto stop_after = [&](std::size_t from) {
+      const std::size_t left = held - from;
+      return static_cast<std::size_t>(
+          std::min(next_of(end_of_text_, END_OF_TEXT, start + from, data + from, left),
+                   next_of(nul_, '\0', start + from, data + from, left)) -
+          start);
     };
-    std::uint64_t stop = stop_after(start);
+    std::size_t stop = stop_after(0);
     std::size_t at = 0;
     LineFeeds feeds(data, held);
     for (;;) {
       const std::size_t feed = feeds.next(std::min(held, at + most + 1));
       if (feed == LineFeeds::NONE) break;
-      const unsigned char* line = data + at;
       const std::size_t end = feed - at;
-      const std::size_t length = end > 0 && line[end - 1] == '\r' ? end - 1 : end;
+      const std::size_t length = end > 0 && data[feed - 1] == '\r' ? end - 1 : end;
       if (length + 1 > most) break;
-      const std::uint64_t from = start + at;
-      if (from + length > stop) {
-        stop = stop_after(from);
-        if (from + length > stop) break;
+      if (at + length > stop) {
+        stop = stop_after(at);
+        if (at + length > stop) break;
       }
-      keep(reinterpret_cast<const char*>(line), length);
+      keep(reinterpret_cast<const char*>(data + at), length);
       at = feed + 1;
     }
     file_.skip(at);
