@@ -166,19 +166,24 @@ const CommandEntry* lookup_command(const char* line, const char*& parameters) {
 const CommandEntry* lookup_stored_command(const char* line, const char*& parameters) {
   static_assert(LineList::TEXT_READABLE == KEY_CHARACTERS);
   if constexpr (std::endian::native != std::endian::little) return lookup_command(line, parameters);
-  const char* word = skip_space(line);
+  // A word at the start of the line is the common case: one test of a bit.
+  const auto first = static_cast<unsigned char>(*line);
+  const char* word = ends_word(first) && first != '\0' ? skip_space(line) : line;
   Key bytes = 0;
   std::memcpy(&bytes, word, KEY_CHARACTERS);
-  // The first byte up to a blank, exactly; the bits above it may be wrong.
+  // The first byte up to a blank, exactly (its high bit is the lowest set);
+  // the bits above it may be wrong.
   constexpr Key ONES = 0x0101010101010101;
   const Key low = (bytes - ONES * (' ' + 1)) & ~bytes & (ONES * 0x80);
-  const std::size_t length = low == 0 ? 0 : static_cast<std::size_t>(std::countr_zero(low)) / 8;
+  const Key end = low & (Key{0} - low);
+  const std::size_t length = static_cast<std::size_t>(std::countr_zero(low)) / 8;
   // A word of a full key or longer, an empty one, or one that holds a
   // control character goes the byte-wise way.
-  if (length == 0 || !ends_word(static_cast<unsigned char>(word[length])))
+  if (low == 0 || length == 0 || !ends_word(static_cast<unsigned char>(word[length])))
     return lookup_command(line, parameters);
-  parameters = skip_space(word + length);
-  const Key key = upper_key(bytes & (~Key{0} >> (8 * (KEY_CHARACTERS - length))));
+  parameters = word[length] == '\0' ? word + length : skip_space(word + length);
+  // The bytes below the end, made capitals.
+  const Key key = upper_key(bytes & ((end >> 7) - 1));
   return row_of_key(key);
 }
 
