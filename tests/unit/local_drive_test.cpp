@@ -3,11 +3,13 @@
 #include "platform/drives/drive_local.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace dosinst {
@@ -56,6 +58,10 @@ struct LocalDriveTest : ::testing::Test {
   // Lets the file system's clock move on, so that a change made after this
   // gives the directory another change time than one made before.
   static void next_tick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+  static std::string text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 };
 
 TEST_F(LocalDriveTest, TransferByTheKernelFromWhereTheFilesStand) {
@@ -141,6 +147,112 @@ TEST_F(LocalDriveTest, NamesMadeByOthersAreFound) {
   make_file("sub/program.txt", "started");
   drive->forget_names();
   EXPECT_EQ(read({"SUB", "PROGRAM.TXT"}), "started");
+}
+
+// A create into a directory whose names are known (the drive's own change
+// just before) takes the entry from the index and the open: it must land
+// where the look of each name would.
+TEST_F(LocalDriveTest, CreatesByTheNameIndexGoWhereTheLookGoes) {
+  char name[] = "/tmp/dosinst-local-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path outside = name;
+  make_file("Case.txt", "c1");
+  make_file("case.txt", "c2");
+  make_file("longfile.txt", "lf");
+  fs::create_directory(root / "sub");
+  fs::create_directory(root / "dir");
+  make_file("sub/target.txt", "tg");
+  std::ofstream(outside / "secret") << "s1";
+  fs::create_symlink("sub/target.txt", root / "inlink");
+  fs::create_symlink(outside / "secret", root / "outlink");
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0666), 0);
+  open_drive();
+  const int first = drive->open({"FIRST.TXT"}, OpenMode::write_create);
+  ASSERT_GE(first, 0);
+  drive->close(first);
+  struct Row {
+    std::string name;
+    std::string written;  // the host file that gets the bytes; empty: the open fails
+  };
+  const Row rows[] = {
+      {"CASE.TXT", "Case.txt"},              // first in byte order
+      {"case.txt", "case.txt"},              // the written spelling
+      {"LONGFILENAME.TXT", "longfile.txt"},  // by its cut
+      {"INLINK", "sub/target.txt"},
+      {"OUTLINK", ""},
+      {"PIPE", ""},
+      {"DIR", ""},
+      {"NEW.TXT", "NEW.TXT"},
+      {"TOOLONGNAME.TEXT", "TOOLONGN.TEX"},
+      {"BAD NAME", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int fd = drive->open({row.name}, OpenMode::write_create);
+    EXPECT_EQ(fd >= 0, !row.written.empty());
+    if (fd < 0) continue;
+    EXPECT_EQ(drive->write(fd, "new", 3), 3);
+    drive->close(fd);
+    EXPECT_EQ(text_of(root / row.written), "new");
+  }
+  std::set<std::string> entries;
+  for (const auto& e : fs::directory_iterator(root)) entries.insert(e.path().filename().string());
+  EXPECT_EQ(entries, (std::set<std::string>{"Case.txt", "case.txt", "longfile.txt", "sub", "dir", "inlink",
+                                            "outlink", "pipe", "FIRST.TXT", "NEW.TXT", "TOOLONGN.TEX"}));
+  EXPECT_EQ(text_of(outside / "secret"), "s1");
+  fs::remove_all(outside);
+}
+
+// What the open saw of a file answers the questions right after it, and no
+// longer once the file is read or written, by this drive or by the kernel
+// from another.
+TEST_F(LocalDriveTest, TheOpensLookHoldsUntilTheFileIsUsed) {
+  fs::create_directory(root / "a");
+  fs::create_directory(root / "b");
+  make_file("a/SRC", "abc");
+  make_file("b/OLD", "old bytes");
+  std::string error;
+  const auto a = LocalDrive::open((root / "a").string(), error);
+  const auto b = LocalDrive::open((root / "b").string(), error);
+  ASSERT_TRUE(a && b) << error;
+  const int src = a->open({"SRC"}, OpenMode::read);
+  const int fresh = b->open({"NEW"}, OpenMode::write_create);
+  const int old = b->open({"OLD"}, OpenMode::write_create);
+  ASSERT_TRUE(src >= 0 && fresh >= 0 && old >= 0);
+  std::uint64_t size = 0;
+  ASSERT_TRUE(a->file_size(src, size));
+  EXPECT_EQ(size, 3u);
+  long moved = a->transfer(src, *b, fresh, 100);
+  if (moved == TRANSFER_NONE) {
+    char buffer[8];
+    moved = b->write(fresh, buffer, static_cast<std::size_t>(a->read(src, buffer, sizeof buffer)));
+  }
+  ASSERT_EQ(moved, 3);
+  ASSERT_TRUE(b->file_size(fresh, size));
+  EXPECT_EQ(size, 3u);
+  ASSERT_TRUE(b->truncate(fresh));
+  EXPECT_EQ(fs::file_size(root / "b/NEW"), 0u);
+  ASSERT_TRUE(b->truncate(old));
+  EXPECT_EQ(fs::file_size(root / "b/OLD"), 0u);
+  EXPECT_EQ(b->write(old, "xy", 2), 2);
+  ASSERT_TRUE(b->file_size(old, size));
+  EXPECT_EQ(size, 2u);
+
+  FileIdentity of_src, of_fresh, again;
+  ASSERT_TRUE(a->identity(src, of_src) && b->identity(fresh, of_fresh));
+  EXPECT_NE(of_src, of_fresh);
+  a->close(src);
+  b->close(fresh);
+  // The descriptor numbers come round again, each for the file opened now.
+  const int fresh_again = a->open({"SRC"}, OpenMode::read);
+  const int src_again = b->open({"NEW"}, OpenMode::read);
+  ASSERT_TRUE(a->identity(fresh_again, again));
+  EXPECT_EQ(again, of_src);
+  ASSERT_TRUE(b->identity(src_again, again));
+  EXPECT_EQ(again, of_fresh);
+  a->close(fresh_again);
+  b->close(src_again);
+  b->close(old);
 }
 
 TEST_F(LocalDriveTest, LinksLeadOnlyToPlacesInsideTheDrive) {

@@ -13,6 +13,14 @@
 // each is looked at in the one above instead (device and inode again), and
 // that name is looked up again through the name index of the directory
 // above it. Where the kernel cannot walk so, each is looked at as well.
+//
+// An open takes the last step by the open itself where its answer is the
+// look's: a file to read by its written name, else (no such entry, or a
+// link) by the look; a file to create, when the name index of its
+// directory is current, by the index and an exclusive create (an entry that
+// is there after all is looked at). What the open saw of the file (its
+// identity, and its size until it is used) answers the questions asked
+// right after it.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +81,7 @@ class LocalDrive : public Drive {
   struct Look;
 
  private:
-  LocalDrive(std::string root, int root_fd);
+  LocalDrive(std::string root, int root_fd, std::pair<std::uint64_t, std::uint64_t> root_key);
 
   // The names of one directory, by their folded spelling, each list in byte
   // order; valid while the directory's change time is `changed`.
@@ -83,7 +91,15 @@ class LocalDrive : public Drive {
   };
   using DirKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
-  bool walk(const DriveParts& parts, Walk& out);
+  // Without `to_the_end`, the walk stops before the last component, for
+  // the caller to take it (by `step`).
+  bool walk(const DriveParts& parts, Walk& out, bool to_the_end = true);
+  // One component, `parts[i]`, from out.top(); false when it leads out.
+  bool step(const DriveParts& parts, std::size_t i, Walk& out);
+  // The last step of an open by the open; LOOK_FIRST where the entry must
+  // be looked at first.
+  int open_at_once(Walk& walk, const std::string& component, OpenMode mode);
+  int open_looked(Walk& walk, const DriveParts& parts, OpenMode mode);
   // How many leading directories of `parts` the walk can take from the
   // directories of the last one, checked as the comment at the top says.
   std::size_t reuse_dirs(const DriveParts& parts, Walk& out);
@@ -103,8 +119,20 @@ class LocalDrive : public Drive {
   bool index_current(int dir);
   void note_change(int dir, bool was_current, const std::string& name, bool added);
 
+  // What an open saw of a file, by descriptor.
+  struct OpenedFile {
+    bool known = false;  // `key` is the file's
+    DirKey key;
+    bool size_current = false;  // `size` still holds: nothing read or written since
+    std::uint64_t size = 0;
+  };
+  OpenedFile* opened_of(int file);
+  void remember(int file, DirKey key, std::uint64_t size);
+  void used(int file);
+
   std::string root_;  // real path, no trailing slash
   int root_fd_;
+  DirKey root_key_;
   std::vector<std::string> root_parts_;
   std::map<DirKey, NameIndex> indexes_;
 
@@ -117,6 +145,7 @@ class LocalDrive : public Drive {
     DirKey key;
   };
   std::vector<KeptDir> kept_;
+  std::vector<OpenedFile> opened_;
   int lent_ = 0;             // walks that use kept directories now
   bool kernel_walk_ = true;  // the kernel can walk a path beneath a directory
 };

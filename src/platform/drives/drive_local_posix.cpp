@@ -29,6 +29,9 @@ constexpr int MAX_LINKS = 40;
 // Directories of the last walk kept open at most (a DOS path has fewer).
 constexpr std::size_t MAX_KEPT_DIRS = 32;
 
+// open_at_once: the entry is to be looked at first.
+constexpr int LOOK_FIRST = -2;
+
 bool real_directory(const std::string& path, std::string& real) {
   char buffer[PATH_MAX];
   if (::realpath(path.c_str(), buffer) == nullptr) return false;
@@ -100,6 +103,32 @@ int open_beneath(int dir, const std::string& path) {
 #endif
 }
 
+// The flags of a file's open. Only regular files are kept: O_NONBLOCK
+// makes a FIFO or a device neither block the open nor wait at a read, and
+// has no effect on a regular file, so it stays.
+int open_flags(OpenMode mode, bool exists) {
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::read: flags |= O_RDONLY; break;
+    // A file it makes can be read back (the run log's digest of a copy the
+    // kernel makes).
+    case OpenMode::write_create: flags |= (exists ? O_WRONLY : O_RDWR) | O_CREAT; break;
+    case OpenMode::write_append: flags |= O_WRONLY | O_APPEND; break;
+  }
+  return flags;
+}
+
+int open_entry(int dir, const std::string& name, int flags) {
+  int fd;
+  do fd = ::openat(dir, name.c_str(), flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
 
 struct LocalDrive::Look {
@@ -141,8 +170,8 @@ struct LocalDrive::Walk {
   }
 };
 
-LocalDrive::LocalDrive(std::string root, int root_fd)
-    : root_(std::move(root)), root_fd_(root_fd), root_parts_(host_components(root_)) {}
+LocalDrive::LocalDrive(std::string root, int root_fd, DirKey root_key)
+    : root_(std::move(root)), root_fd_(root_fd), root_key_(root_key), root_parts_(host_components(root_)) {}
 
 LocalDrive::~LocalDrive() {
   drop_dirs(0);
@@ -244,11 +273,13 @@ std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string
     return nullptr;
   }
   const int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
     error = missing_directory(dir);
     return nullptr;
   }
-  return std::unique_ptr<LocalDrive>(new LocalDrive(root, fd));
+  return std::unique_ptr<LocalDrive>(new LocalDrive(root, fd, key_of(st)));
 }
 
 LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
@@ -256,9 +287,7 @@ LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
   if (::fstat(dir, &st) != 0) return nullptr;
   const DirKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   auto found = indexes_.find(key);
-  if (found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
-      found->second.changed.tv_nsec == st.st_ctim.tv_nsec)
-    return &found->second;
+  if (found != indexes_.end() && same_time(found->second.changed, st.st_ctim)) return &found->second;
   if (found != indexes_.end()) indexes_.erase(found);
 
   // A directory that cannot be listed has no index: its entries are only
@@ -287,8 +316,7 @@ bool LocalDrive::index_current(int dir) {
   if (::fstat(dir, &st) != 0) return false;
   const auto found =
       indexes_.find(DirKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-  return found != indexes_.end() && found->second.changed.tv_sec == st.st_ctim.tv_sec &&
-         found->second.changed.tv_nsec == st.st_ctim.tv_nsec;
+  return found != indexes_.end() && same_time(found->second.changed, st.st_ctim);
 }
 
 void LocalDrive::note_change(int dir, bool was_current, const std::string& name, bool added) {
@@ -387,41 +415,45 @@ LocalDrive::Step LocalDrive::follow(Walk& walk, const std::string& name, bool la
   return Step::dir;
 }
 
-bool LocalDrive::walk(const DriveParts& parts, Walk& out) {
-  out.dirs.push_back(Walk::Place{root_fd_, {}, {}});
+bool LocalDrive::walk(const DriveParts& parts, Walk& out, bool to_the_end) {
+  out.dirs.push_back(Walk::Place{root_fd_, {}, root_key_});
   // Components come with "." and ".." applied; one that is still a step
   // of its own, or holds several, would be taken by the host as a path.
   for (const auto& component : parts)
     if (!plain_component(component)) return false;
-  bool missing = false;
-  for (std::size_t i = reuse_dirs(parts, out); i < parts.size(); ++i) {
-    const std::string& component = parts[i];
-    const bool last = i + 1 == parts.size();
-    Look look;
-    std::string name = missing ? std::string{} : match_name(out.top(), component, look);
-    // Neither name is there (the look at them is the look of the step).
-    const bool absent = name.empty();
-    if (absent) name = dos_cut_name(component);
-    out.matched.push_back(name);
-    if (missing) continue;
-    int depth = 0;
-    std::string entry;
-    switch (absent ? Step::missing : follow(out, name, last, depth, entry, look.seen ? &look : nullptr)) {
-      case Step::outside: return false;
-      case Step::dir: break;
-      case Step::entry:
-        out.entry = entry;
-        out.exists = true;
-        break;
-      case Step::missing:
-        missing = true;
-        out.missing_from = i;
-        if (last) out.entry = name;
-        else out.parent_there = false;
-        break;
-    }
-  }
+  const std::size_t end = to_the_end || parts.empty() ? parts.size() : parts.size() - 1;
+  for (std::size_t i = reuse_dirs(parts, out); i < end; ++i)
+    if (!step(parts, i, out)) return false;
   keep_dirs(parts, out);
+  return true;
+}
+
+bool LocalDrive::step(const DriveParts& parts, std::size_t i, Walk& out) {
+  const std::string& component = parts[i];
+  const bool last = i + 1 == parts.size();
+  const bool missing = out.missing_from != SIZE_MAX;
+  Look look;
+  std::string name = missing ? std::string{} : match_name(out.top(), component, look);
+  // Neither name is there (the look at them is the look of the step).
+  const bool absent = name.empty();
+  if (absent) name = dos_cut_name(component);
+  out.matched.push_back(name);
+  if (missing) return true;
+  int depth = 0;
+  std::string entry;
+  switch (absent ? Step::missing : follow(out, name, last, depth, entry, look.seen ? &look : nullptr)) {
+    case Step::outside: return false;
+    case Step::dir: break;
+    case Step::entry:
+      out.entry = entry;
+      out.exists = true;
+      break;
+    case Step::missing:
+      out.missing_from = i;
+      if (last) out.entry = name;
+      else out.parent_there = false;
+      break;
+  }
   return true;
 }
 
@@ -483,33 +515,83 @@ bool LocalDrive::free_space(std::uint64_t& bytes) {
 
 int LocalDrive::open(const DriveParts& parts, OpenMode mode) {
   Walk w;
-  if (!walk(parts, w) || !w.parent_there || w.entry.empty()) return -1;
-  if (mode == OpenMode::write_create && !w.exists && !dos_name_creatable(parts.back())) return -1;
-  // Only regular files: a FIFO or a device neither blocks the open nor
-  // gives an endless stream.
-  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  switch (mode) {
-    case OpenMode::read: flags |= O_RDONLY; break;
-    // A file it makes can be read back (the run log's digest of a copy the
-    // kernel makes).
-    case OpenMode::write_create: flags |= (w.exists ? O_WRONLY : O_RDWR) | O_CREAT; break;
-    case OpenMode::write_append: flags |= O_WRONLY | O_APPEND; break;
-  }
-  const bool current = !w.exists && mode == OpenMode::write_create && index_current(w.top());
-  const int fd = ::openat(w.top(), w.entry.c_str(), flags, 0666);
+  if (parts.empty() || !walk(parts, w, false) || !w.parent_there) return -1;
+  int fd = open_at_once(w, parts.back(), mode);
+  if (fd == LOOK_FIRST) fd = open_looked(w, parts, mode);
   if (fd < 0) return -1;
-  if (!w.exists && mode == OpenMode::write_create) note_change(w.top(), current, w.entry, true);
-  // Of the flags of the open, O_APPEND is the one that stays.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, mode == OpenMode::write_append ? O_APPEND : 0) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return -1;
   }
+  remember(fd, key_of(st), static_cast<std::uint64_t>(st.st_size));
   return fd;
 }
 
+// The written name is the first the look tries: where the open finds it,
+// the open's answer is the look's; where it finds nothing there, or a link,
+// the look decides. A name index that is current holds every entry of the
+// directory, so it gives the entry to create in or the name of a new one as
+// the look would; a new file is made only where no entry is (an exclusive
+// create), and an entry made since is looked at.
+int LocalDrive::open_at_once(Walk& w, const std::string& component, OpenMode mode) {
+  if (mode != OpenMode::write_create) {
+    const int fd = open_entry(w.top(), component, open_flags(mode, true));
+    return fd < 0 && (errno == ENOENT || errno == ELOOP) ? LOOK_FIRST : fd;
+  }
+  const auto index = indexes_.find(w.dirs.back().key);
+  if (index == indexes_.end()) return LOOK_FIRST;
+  struct stat st;
+  if (::fstat(w.top(), &st) != 0 || key_of(st) != index->first ||
+      !same_time(index->second.changed, st.st_ctim))
+    return LOOK_FIRST;
+  // The written spelling where it is there, else the first in byte order.
+  const auto entry_of = [&](const std::string& name) -> const std::string* {
+    const auto found = index->second.names.find(folded(name));
+    if (found == index->second.names.end() || found->second.empty()) return nullptr;
+    const auto& entries = found->second;
+    return std::binary_search(entries.begin(), entries.end(), name) ? &name : &entries.front();
+  };
+  const std::string cut = dos_cut_name(component);
+  const std::string* there = entry_of(component);
+  if (there == nullptr && cut != component) there = entry_of(cut);
+  if (there != nullptr) {
+    const int fd = open_entry(w.top(), *there, open_flags(mode, true));
+    return fd < 0 && errno == ELOOP ? LOOK_FIRST : fd;
+  }
+  if (!dos_name_creatable(component)) return -1;
+  const int fd = open_entry(w.top(), cut, open_flags(mode, false) | O_EXCL);
+  if (fd < 0) return errno == EEXIST ? LOOK_FIRST : -1;
+  note_change(w.top(), true, cut, true);
+  return fd;
+}
+
+int LocalDrive::open_looked(Walk& w, const DriveParts& parts, OpenMode mode) {
+  if (!step(parts, parts.size() - 1, w) || !w.parent_there || w.entry.empty()) return -1;
+  if (mode == OpenMode::write_create && !w.exists && !dos_name_creatable(parts.back())) return -1;
+  const bool current = !w.exists && mode == OpenMode::write_create && index_current(w.top());
+  const int fd = open_entry(w.top(), w.entry, open_flags(mode, w.exists));
+  if (fd >= 0 && !w.exists && mode == OpenMode::write_create) note_change(w.top(), current, w.entry, true);
+  return fd;
+}
+
+LocalDrive::OpenedFile* LocalDrive::opened_of(int file) {
+  if (file < 0 || static_cast<std::size_t>(file) >= opened_.size()) return nullptr;
+  OpenedFile& opened = opened_[static_cast<std::size_t>(file)];
+  return opened.known ? &opened : nullptr;
+}
+
+void LocalDrive::remember(int file, DirKey key, std::uint64_t size) {
+  if (static_cast<std::size_t>(file) >= opened_.size()) opened_.resize(static_cast<std::size_t>(file) + 1);
+  opened_[static_cast<std::size_t>(file)] = OpenedFile{true, key, true, size};
+}
+
+void LocalDrive::used(int file) {
+  if (OpenedFile* opened = opened_of(file)) opened->size_current = false;
+}
+
 long LocalDrive::read(int file, void* buffer, std::size_t count) {
+  used(file);
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -523,6 +605,7 @@ long LocalDrive::read(int file, void* buffer, std::size_t count) {
 }
 
 long LocalDrive::write(int file, const void* buffer, std::size_t count) {
+  used(file);
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -537,6 +620,9 @@ long LocalDrive::write(int file, const void* buffer, std::size_t count) {
 long LocalDrive::transfer(int file, Drive& to, int to_file, std::size_t count) {
   const int out = to.host_descriptor(to_file);
   if (out < 0) return TRANSFER_NONE;
+  used(file);
+  // What the destination's open saw of its size no longer holds.
+  if (auto* local = dynamic_cast<LocalDrive*>(&to)) local->used(to_file);
   // The kernel copies between the two files (on file systems that share
   // extents, without copying at all); where it cannot between these two,
   // it sends the pages across; where neither works, the caller reads and
@@ -554,14 +640,28 @@ long LocalDrive::transfer(int file, Drive& to, int to_file, std::size_t count) {
 bool LocalDrive::truncate(int file) {
   // An empty file is left alone: on ext4 a truncation marks the file for
   // writing out at its close, which would make every new copy wait there.
-  struct stat st;
-  if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
-  return ::ftruncate(file, 0) == 0;
+  OpenedFile* opened = opened_of(file);
+  if (opened != nullptr && opened->size_current) {
+    if (opened->size == 0) return true;
+  } else {
+    struct stat st;
+    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) return true;
+  }
+  if (::ftruncate(file, 0) != 0) return false;
+  if (opened != nullptr) *opened = OpenedFile{true, opened->key, true, 0};
+  return true;
 }
 
-bool LocalDrive::close(int file) { return ::close(file) == 0; }
+bool LocalDrive::close(int file) {
+  if (OpenedFile* opened = opened_of(file)) *opened = OpenedFile{};
+  return ::close(file) == 0;
+}
 
 bool LocalDrive::identity(int file, FileIdentity& out) {
+  if (const OpenedFile* opened = opened_of(file)) {
+    out = FileIdentity{0, opened->key.first, opened->key.second, 0};
+    return true;
+  }
   struct stat st;
   if (::fstat(file, &st) != 0) return false;
   out = FileIdentity{0, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), 0};
@@ -569,6 +669,10 @@ bool LocalDrive::identity(int file, FileIdentity& out) {
 }
 
 bool LocalDrive::file_size(int file, std::uint64_t& bytes) {
+  if (const OpenedFile* opened = opened_of(file); opened != nullptr && opened->size_current) {
+    bytes = opened->size;
+    return true;
+  }
   struct stat st;
   if (::fstat(file, &st) != 0) return false;
   bytes = static_cast<std::uint64_t>(st.st_size);
