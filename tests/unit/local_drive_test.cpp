@@ -362,5 +362,59 @@ TEST_F(LocalDriveTest, KeptDirectoriesAreCheckedBeforeEachUse) {
   fs::remove_all(outside);
 }
 
+// One or two kept directories are checked by a look at each instead of the
+// kernel's walk: the same changes to any of them are found as well.
+TEST_F(LocalDriveTest, ShortChainsOfKeptDirectoriesAreCheckedAsWell) {
+  char name[] = "/tmp/dosinst-local-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const fs::path outside = name;
+  open_drive();
+  int n = 0;
+  for (const DriveParts& chain : {DriveParts{"A"}, DriveParts{"A", "B"}}) {
+    fs::path top = root;
+    for (const auto& dir : chain) top /= dir;
+    fs::create_directories(top);
+    // Creates a file at the end of the chain; true when it is in `where`.
+    const auto create = [&](const fs::path& where) {
+      DriveParts parts = chain;
+      parts.push_back("F" + std::to_string(++n));
+      const int fd = drive->open(parts, OpenMode::write_create);
+      if (fd >= 0) drive->close(fd);
+      return fd >= 0 && fs::exists(where / parts.back());
+    };
+    for (std::size_t level = 0; level < chain.size(); ++level) {
+      SCOPED_TRACE(std::to_string(chain.size()) + " deep, level " + std::to_string(level));
+      fs::path dir = root, mirror = outside / std::to_string(n);
+      for (std::size_t i = 0; i <= level; ++i) dir /= chain[i];
+      fs::path below = top.lexically_relative(dir);
+      fs::create_directories(mirror / below);
+      const fs::path old = dir.string() + ".old";
+      ASSERT_TRUE(create(top));
+      // Swapped for a link to the same tree outside; for a link inside.
+      fs::rename(dir, old);
+      fs::create_symlink(mirror, dir);
+      EXPECT_FALSE(create(mirror / below));
+      fs::remove(dir);
+      fs::create_symlink(old.filename(), dir);
+      EXPECT_TRUE(create(old / below));
+      fs::remove(dir);
+      fs::rename(old, dir);
+      EXPECT_TRUE(create(top));
+      // Moved out of the drive while it stays open.
+      fs::rename(dir, mirror / "moved");
+      EXPECT_FALSE(create(mirror / "moved" / below));
+      fs::rename(mirror / "moved", dir);
+      EXPECT_TRUE(create(top));
+      // Replaced by another of the same name.
+      fs::rename(dir, old);
+      fs::create_directories(top);
+      EXPECT_TRUE(create(top));
+      fs::remove_all(dir);
+      fs::rename(old, dir);
+    }
+  }
+  fs::remove_all(outside);
+}
+
 }  // namespace
 }  // namespace dosinst

@@ -12,7 +12,9 @@
 // (device and inode). Where one of them was found by its folded or cut name,
 // each is looked at in the one above instead (device and inode again), and
 // that name is looked up again through the name index of the directory
-// above it. Where the kernel cannot walk so, each is looked at as well.
+// above it. Where the kernel cannot walk so, each is looked at as well;
+// and so are one or two of them, which costs fewer calls than the kernel's
+// walk.
 //
 // An open takes the last step by the open itself where its answer is the
 // look's: a file to read by its written name, else (no such entry, or a

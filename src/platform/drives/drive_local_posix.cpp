@@ -29,6 +29,10 @@ constexpr int MAX_LINKS = 40;
 // Directories of the last walk kept open at most (a DOS path has fewer).
 constexpr std::size_t MAX_KEPT_DIRS = 32;
 
+// Kept directories up to this many are checked one look each; deeper
+// chains by the kernel's walk, which costs an open, its look and its close.
+constexpr std::size_t LOOKS_BEFORE_KERNEL_WALK = 2;
+
 // open_at_once: the entry is to be looked at first.
 constexpr int LOOK_FIRST = -2;
 
@@ -196,7 +200,7 @@ void LocalDrive::drop_dirs(std::size_t from) {
 // above.
 bool LocalDrive::same_chain(std::size_t count, bool each) {
   struct stat st;
-  if (kernel_walk_ && !each) {
+  if (kernel_walk_ && !each && count > LOOKS_BEFORE_KERNEL_WALK) {
     std::string path;
     for (std::size_t i = 0; i < count; ++i) (path += i == 0 ? "" : "/") += kept_[i].name;
     const int fd = open_beneath(root_fd_, path);
