@@ -72,8 +72,9 @@ namespace {
 // progress goes on: true when it reached the end of the source. False when
 // the machine has no such way, or it stopped short (a failure, or the end of
 // a file the kernel would not copy): the blocks then go on from `done`, and
-// meet the failure, if any, themselves.
-bool transfer_fast(Dos& dos, CopyEngine& engine, int source, std::uint64_t& done) {
+// meet the failure, if any, themselves. `size` is the source's as the copy
+// started (0: unknown).
+bool transfer_fast(Dos& dos, CopyEngine& engine, int source, std::uint64_t size, std::uint64_t& done) {
   for (;;) {
     const long moved = dos.transfer(source, engine.dest_handle, TRANSFER_CHUNK);
     if (moved == TRANSFER_NONE) return false;
@@ -82,6 +83,9 @@ bool transfer_fast(Dos& dos, CopyEngine& engine, int source, std::uint64_t& done
     if (moved == 0) return done > 0;
     done += static_cast<std::uint64_t>(moved);
     dos.copy_progress(done);
+    // A short move that reaches the size is the last one, as a short block
+    // is: no call after it.
+    if (size > 0 && done >= size && static_cast<std::size_t>(moved) < TRANSFER_CHUNK) return true;
   }
 }
 
@@ -100,7 +104,7 @@ bool copy_open_source(Dos& dos, CopyEngine& engine, int source, const char* src_
   say(dos, "Copy %s -> %s ... ", src_path, new_destination ? engine.dest_path.c_str() : "append");
   const CopyReport report(dos, source);
   std::uint64_t done = 0;
-  if (!transfer_fast(dos, engine, source, done)) {
+  if (!transfer_fast(dos, engine, source, report.size(), done)) {
     char* const buffer = engine.buffer.get();
     for (;;) {
       const long got = dos.read_file(source, buffer, IO_BUFFER_SIZE);

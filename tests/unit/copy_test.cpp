@@ -21,7 +21,8 @@ using testing::MemoryDos;
 
 // Records every read the engine makes; with `transfer_limit` set, it also
 // transfers as a host's kernel would, through reads and writes of its own,
-// until `transfer_limit` bytes have gone that way, and then says it cannot.
+// until `transfer_limit` bytes have gone that way, and then says it cannot;
+// each call moves `transfer_piece` bytes at most.
 class CountingDos : public MemoryDos {
  public:
   struct Read {
@@ -30,6 +31,7 @@ class CountingDos : public MemoryDos {
   };
   std::vector<Read> reads;
   std::optional<std::size_t> transfer_limit;
+  std::size_t transfer_piece = SIZE_MAX;
   std::size_t transferred = 0;
   int transfers = 0;
   long read_file(int handle, void* buffer, std::size_t count) override {
@@ -40,7 +42,7 @@ class CountingDos : public MemoryDos {
   long transfer(int source, int dest, std::size_t count) override {
     ++transfers;
     if (!transfer_limit || transferred >= *transfer_limit) return TRANSFER_NONE;
-    std::string chunk(std::min(count, *transfer_limit - transferred), '\0');
+    std::string chunk(std::min({count, *transfer_limit - transferred, transfer_piece}), '\0');
     const long got = MemoryDos::read_file(source, chunk.data(), chunk.size());
     if (got < 0) return TRANSFER_NONE;
     if (MemoryDos::write_file(dest, chunk.data(), static_cast<std::size_t>(got)) != got) return TRANSFER_NONE;
@@ -182,22 +184,27 @@ TEST(CopyFile, DataThatDoesNotReachTheDisk) {
 TEST(CopyFile, ByTheMachinesTransfer) {
   struct Row {
     std::size_t size;
+    std::size_t piece;  // the most one transfer moves
+    int transfers;
     std::size_t reads;  // the engine's own, after the transfer
   } rows[] = {
-      {0, 1},  // an end at the first transfer is confirmed by a read
-      {1, 0},
-      {TRANSFER_CHUNK, 0},
-      {TRANSFER_CHUNK + 5, 0},
+      {0, SIZE_MAX, 1, 1},  // an end at the first transfer is confirmed by a read
+      {1, SIZE_MAX, 1, 0},  // a short move that reaches the size is the last
+      {TRANSFER_CHUNK, SIZE_MAX, 2, 0},
+      {TRANSFER_CHUNK + 5, SIZE_MAX, 2, 0},
+      {100000, 4096, 25, 0},  // short moves before the end go on
   };
   for (const auto& r : rows) {
     Machine m;
     m.dos.transfer_limit = SIZE_MAX;
+    m.dos.transfer_piece = r.piece;
     const std::string data = bytes(r.size);
     m.dos.put_file("A:\\F.BIN", data);
     m.dos.put_file("C:\\APP\\F.BIN", bytes(r.size + 40000, 2));
     ASSERT_TRUE(copy_file(m.dos, m.run.copy, "F.BIN", "C:\\APP", "F.BIN", CopyMode::COPY_CREATE, true));
     EXPECT_EQ(m.dos.file("C:\\APP\\F.BIN"), data) << r.size;
     EXPECT_EQ(m.dos.transferred, r.size);
+    EXPECT_EQ(m.dos.transfers, r.transfers) << r.size;
     EXPECT_EQ(m.dos.reads.size(), r.reads) << r.size;
     EXPECT_EQ(m.dos.output, "Copy F.BIN -> C:\\APP\\F.BIN ... complete\n");
     EXPECT_EQ(m.dos.open_handles(), 0);
