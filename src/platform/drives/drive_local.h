@@ -117,6 +117,8 @@ class LocalDrive : public Drive {
   std::string find_name(int dir, const std::string& name, Look& look);
   std::string match_name(int dir, const std::string& component, Look& look);
   NameIndex* index_of(int dir);
+  // The index of `dir` where it still holds every entry, else null.
+  NameIndex* current_index(int dir);
   // Before and after a change of our own to `name` in `dir`.
   bool index_current(int dir);
   void note_change(int dir, bool was_current, const std::string& name, bool added);

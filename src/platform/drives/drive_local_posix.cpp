@@ -289,7 +289,7 @@ std::unique_ptr<LocalDrive> LocalDrive::open(const std::string& dir, std::string
 LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
   struct stat st;
   if (::fstat(dir, &st) != 0) return nullptr;
-  const DirKey key{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  const DirKey key = key_of(st);
   auto found = indexes_.find(key);
   if (found != indexes_.end() && same_time(found->second.changed, st.st_ctim)) return &found->second;
   if (found != indexes_.end()) indexes_.erase(found);
@@ -315,19 +315,19 @@ LocalDrive::NameIndex* LocalDrive::index_of(int dir) {
   return &indexes_.insert_or_assign(key, std::move(index)).first->second;
 }
 
-bool LocalDrive::index_current(int dir) {
+LocalDrive::NameIndex* LocalDrive::current_index(int dir) {
   struct stat st;
-  if (::fstat(dir, &st) != 0) return false;
-  const auto found =
-      indexes_.find(DirKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
-  return found != indexes_.end() && same_time(found->second.changed, st.st_ctim);
+  if (::fstat(dir, &st) != 0) return nullptr;
+  const auto found = indexes_.find(key_of(st));
+  return found != indexes_.end() && same_time(found->second.changed, st.st_ctim) ? &found->second : nullptr;
 }
+
+bool LocalDrive::index_current(int dir) { return current_index(dir) != nullptr; }
 
 void LocalDrive::note_change(int dir, bool was_current, const std::string& name, bool added) {
   struct stat st;
   if (::fstat(dir, &st) != 0) return;
-  const auto found =
-      indexes_.find(DirKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+  const auto found = indexes_.find(key_of(st));
   if (found == indexes_.end()) return;
   if (!was_current) {
     indexes_.erase(found);
@@ -543,16 +543,12 @@ int LocalDrive::open_at_once(Walk& w, const std::string& component, OpenMode mod
     const int fd = open_entry(w.top(), component, open_flags(mode, true));
     return fd < 0 && (errno == ENOENT || errno == ELOOP) ? LOOK_FIRST : fd;
   }
-  const auto index = indexes_.find(w.dirs.back().key);
-  if (index == indexes_.end()) return LOOK_FIRST;
-  struct stat st;
-  if (::fstat(w.top(), &st) != 0 || key_of(st) != index->first ||
-      !same_time(index->second.changed, st.st_ctim))
-    return LOOK_FIRST;
+  const NameIndex* index = current_index(w.top());
+  if (index == nullptr) return LOOK_FIRST;
   // The written spelling where it is there, else the first in byte order.
   const auto entry_of = [&](const std::string& name) -> const std::string* {
-    const auto found = index->second.names.find(folded(name));
-    if (found == index->second.names.end() || found->second.empty()) return nullptr;
+    const auto found = index->names.find(folded(name));
+    if (found == index->names.end() || found->second.empty()) return nullptr;
     const auto& entries = found->second;
     return std::binary_search(entries.begin(), entries.end(), name) ? &name : &entries.front();
   };
